@@ -1,0 +1,211 @@
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "cli/commands.h"
+#include "common/number_text.h"
+#include "experiment/experiment.h"
+#include "experiment/validation.h"
+
+namespace quendar::cli {
+namespace {
+
+struct ExperimentOptions {
+    InputTexts defaults;
+    std::string meanDemand = defaults.meanDemand;
+    std::string sdDemand = defaults.sdDemand;
+    std::string leadTime = defaults.leadTime;
+    std::string holdingCost = defaults.holdingCost;
+    std::string penaltyCost = defaults.penaltyCost;
+    std::string baseStockLevel = defaults.baseStockLevel;
+    std::string orderQuantity = defaults.orderQuantity;
+    std::string targetP3 = defaults.targetP3;
+    std::string periods = "200";
+    bool csv = false;
+    bool json = false;
+};
+
+inline constexpr Real kMaxPeriods = 10000000;
+
+const char* PolicyName(PolicyKind kind) {
+    switch (kind) {
+        case PolicyKind::BaseStock: return "BS";
+        case PolicyKind::OrderQuantity: return "FOQ";
+        case PolicyKind::FixedP3: return "FP3";
+    }
+    return "";
+}
+
+const char* PanelTitle(PolicyKind kind) {
+    switch (kind) {
+        case PolicyKind::BaseStock: return "Base Stock policy";
+        case PolicyKind::OrderQuantity: return "Fixed Order Quantity policy";
+        case PolicyKind::FixedP3: return "Fixed P3 policy";
+    }
+    return "";
+}
+
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+std::string Joined(const std::vector<std::string>& cells, const char* separator) {
+    std::string out;
+    for (std::size_t i = 0; i < cells.size(); ++i) out += (i ? separator : "") + cells[i];
+    return out;
+}
+
+// What a policy's panel shows at the end: the fields keep the last texts written to them.
+struct PanelTexts {
+    std::optional<AverageTexts> averages;
+    GridTexts grid;
+};
+
+void PrintPlain(const Experiment& e, const std::array<PanelTexts, 3>& panels) {
+    for (PolicyKind kind : kPolicies) {
+        const PanelTexts& panel = panels[static_cast<std::size_t>(kind) - 1];
+        const AverageTexts shown = panel.averages.value_or(AverageTexts{});
+        std::printf("%s\n", PanelTitle(kind));
+        std::printf("  Average costs       %s\n", shown.averageCosts.c_str());
+        std::printf("  Average inventory   %s\n", shown.averageInventory.c_str());
+        std::printf("  Sat. demand (%%)     %s\n", shown.satisfiedDemand.c_str());
+        std::printf("  Order volatility    %s\n", shown.orderVolatility.c_str());
+        std::printf("  Outstanding orders  t %s\n", Joined(panel.grid.header, " ").c_str());
+        std::printf("                      Q %s\n", Joined(panel.grid.values, " ").c_str());
+        (void)e;
+    }
+}
+
+void PrintJson(const Experiment& e, const std::array<PanelTexts, 3>& panels) {
+    const ModelInputs& in = e.inputs;
+    std::printf("{\n  \"inputs\": {\"mean\": %s, \"sd\": %s, \"leadTime\": %s, \"holdingCost\": %s, "
+                "\"penaltyCost\": %s, \"baseStock\": %s, \"orderQuantity\": %s, \"targetP3\": %s},\n",
+                JsonNumber(in.meanDemand).c_str(), JsonNumber(in.sdDemand).c_str(),
+                JsonNumber(in.leadTime).c_str(), JsonNumber(in.holdingCost).c_str(),
+                JsonNumber(in.penaltyCost).c_str(), JsonNumber(in.baseStockLevel).c_str(),
+                JsonNumber(in.orderQuantity).c_str(), JsonNumber(in.targetP3).c_str());
+    std::printf("  \"policies\": {\n");
+    for (PolicyKind kind : kPolicies) {
+        const PolicyState& s = e.policy(kind);
+        const PanelTexts& panel = panels[static_cast<std::size_t>(kind) - 1];
+        const AverageTexts shown = panel.averages.value_or(AverageTexts{});
+        std::string grid0, grid1;
+        for (const auto& cell : panel.grid.header) grid0 += ", " + JsonString(cell);
+        for (const auto& cell : panel.grid.values) grid1 += ", " + JsonString(cell);
+        std::printf(
+            "    \"%s\": {\"onHand\": %s, \"inventoryPosition\": %s, \"costSum\": %s, "
+            "\"inventorySum\": %s, \"lostSum\": %s, \"demandSum\": %s, \"orderSum\": %s, "
+            "\"orderSumSq\": %s, \"orderCount\": %s, \"period\": %s,\n"
+            "      \"averageCostsText\": %s, \"averageInventoryText\": %s, "
+            "\"satisfiedDemandText\": %s, \"orderVolatilityText\": %s,\n"
+            "      \"gridRows\": [[\"t\"%s], [\"Q\"%s]]}%s\n",
+            PolicyName(kind), JsonNumber(s.onHand).c_str(),
+            JsonNumber(s.inventoryPosition).c_str(), JsonNumber(s.costSum).c_str(),
+            JsonNumber(s.inventorySum).c_str(), JsonNumber(s.lostSum).c_str(),
+            JsonNumber(s.demandSum).c_str(), JsonNumber(s.orderSum).c_str(),
+            JsonNumber(s.orderSumSq).c_str(), JsonNumber(s.orderCount).c_str(),
+            JsonNumber(s.period).c_str(), JsonString(shown.averageCosts).c_str(),
+            JsonString(shown.averageInventory).c_str(), JsonString(shown.satisfiedDemand).c_str(),
+            JsonString(shown.orderVolatility).c_str(), grid0.c_str(), grid1.c_str(),
+            kind == PolicyKind::FixedP3 ? "" : ",");
+    }
+    std::printf("  }\n}\n");
+}
+
+void PrintCsvRow(const PolicyPeriodView& v) {
+    const AverageTexts shown = v.averages.value_or(AverageTexts{});
+    std::printf("%lld,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n", static_cast<long long>(v.period),
+                PolicyName(v.kind), JsonNumber(v.demand).c_str(), JsonNumber(v.orderPoint).c_str(),
+                JsonNumber(v.inventoryPoint).c_str(), JsonNumber(v.inventoryPosition).c_str(),
+                JsonNumber(v.lost).c_str(), Trimmed(shown.averageCosts).c_str(),
+                Trimmed(shown.averageInventory).c_str(), Trimmed(shown.satisfiedDemand).c_str(),
+                Trimmed(shown.orderVolatility).c_str());
+}
+
+int Run(const ExperimentOptions& o) {
+    ModelInputs inputs;
+    inputs.meanDemand = ParseOptionNumber("--mean", o.meanDemand);
+    inputs.sdDemand = ParseOptionNumber("--sd", o.sdDemand);
+    inputs.leadTime = ParseOptionNumber("--lead-time", o.leadTime);
+    inputs.holdingCost = ParseOptionNumber("--holding-cost", o.holdingCost);
+    inputs.penaltyCost = ParseOptionNumber("--penalty-cost", o.penaltyCost);
+    inputs.baseStockLevel = ParseOptionNumber("--base-stock", o.baseStockLevel);
+    inputs.orderQuantity = ParseOptionNumber("--order-quantity", o.orderQuantity);
+    inputs.targetP3 = ParseOptionNumber("--target-p3", o.targetP3);
+    const Real periods = ParseOptionNumber("--periods", o.periods);
+    if (!(periods >= 1 && periods <= kMaxPeriods && periods == std::trunc(periods))) {
+        std::fprintf(stderr, "--periods must be a whole number from 1 to 10000000 (it reads %s).\n",
+                     o.periods.c_str());
+        return kExitRefused;
+    }
+    if (const auto message = ValidateExperimentInputs(inputs)) {
+        std::fprintf(stderr, "%s\n", message->c_str());
+        return kExitRefused;
+    }
+
+    Experiment e = InitiateExperiment(inputs);
+    std::array<PanelTexts, 3> panels;
+    for (PolicyKind kind : kPolicies) {
+        panels[static_cast<std::size_t>(kind) - 1].grid = PipelineGrid(e.policy(kind), e.leadTime);
+    }
+    if (o.csv) {
+        std::printf("period,policy,demand,order,onHand,inventoryPosition,lost,averageCosts,"
+                    "averageInventory,satisfiedDemand,orderVolatility\n");
+    }
+    const auto count = static_cast<std::int64_t>(periods);
+    for (std::int64_t t = 0; t < count; ++t) {
+        const PeriodOutcome outcome = AdvanceOnePeriod(e);
+        for (const PolicyPeriodView& v : outcome.views) {
+            PanelTexts& panel = panels[static_cast<std::size_t>(v.kind) - 1];
+            panel.grid = v.grid;
+            if (v.averages) panel.averages = v.averages;
+            if (o.csv) PrintCsvRow(v);
+        }
+        if (outcome.fault) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s\n", outcome.fault->c_str());
+            return kExitFault;
+        }
+    }
+    if (o.json) {
+        PrintJson(e, panels);
+    } else if (!o.csv) {
+        PrintPlain(e, panels);
+    }
+    return 0;
+}
+
+}  // namespace
+
+void AddExperimentCommand(CLI::App& app) {
+    auto options = std::make_shared<ExperimentOptions>();
+    CLI::App* command = app.add_subcommand(
+        "experiment",
+        "Initiate the period-by-period experiment of the BS, FOQ and FP3 policies on common "
+        "demand and advance it a number of periods");
+    const auto number = [&](const char* name, std::string& target, const char* what) {
+        command->add_option(name, target, what)->capture_default_str()->type_name("X");
+    };
+    number("--mean", options->meanDemand, "E[D]: average demand per review period");
+    number("--sd", options->sdDemand, "s(D): standard deviation of demand per review period");
+    number("--lead-time", options->leadTime, "L: lead time in review periods (rounds to 1..1200)");
+    number("--holding-cost", options->holdingCost, "h: holding cost per item on stock at end of period");
+    number("--penalty-cost", options->penaltyCost, "p: penalty cost per item lost");
+    number("--base-stock", options->baseStockLevel, "S: order-up-to level of the BS policy");
+    number("--order-quantity", options->orderQuantity, "Q: order of the FOQ policy in every period");
+    number("--target-p3", options->targetP3, "P3: target non-stockout probability of the FP3 policy (below 1)");
+    command->add_option("--periods", options->periods, "periods to advance, 1 to 10000000")
+        ->capture_default_str()
+        ->type_name("N");
+    auto* csv = command->add_flag("--csv", options->csv, "one CSV row per period and policy");
+    auto* json = command->add_flag("--json", options->json, "the final state as one JSON object");
+    csv->excludes(json);
+    command->callback([options] {
+        const int status = Run(*options);
+        std::fflush(stdout);
+        if (status != 0) throw CLI::RuntimeError(status);
+    });
+}
+
+}  // namespace quendar::cli

@@ -1,0 +1,64 @@
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/commands.h"
+#include "common/number_text.h"
+
+namespace quendar::cli {
+
+Real ParseOptionNumber(const std::string& option, const std::string& text) {
+    if (!IsWholeNumber(text)) {
+        throw CLI::ValidationError(option, "'" + text + "' is not a number");
+    }
+    return ReadNumber(text);
+}
+
+std::string JsonNumber(Real x) {
+    if (!std::isfinite(x)) return "null";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.21Lg", x);
+    return text;
+}
+
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                    out += escaped;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace quendar::cli
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "Quendar model: a periodic-review inventory system with lost sales, run period by period "
+        "(experiment) or optimized by simulation (optimize)."};
+    app.require_subcommand(1);
+    quendar::cli::AddExperimentCommand(app);
+    quendar::cli::AddOptimizeCommand(app);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);
+    } catch (const CLI::RuntimeError& e) {
+        return e.get_exit_code();
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return quendar::cli::kExitRefused;
+    }
+    return 0;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace quendar {
+
+// Floating-point faults are detected through the exception flags of the calling thread, never by
+// trapping: a unit of work clears the flags when it starts and asks at its end whether an invalid
+// operation, a division by zero or an overflow happened. Underflow stays silent.
+void ClearFloatingPointFaults();
+
+// The text of the first fault raised since the last clear, or nothing.
+std::optional<std::string> FloatingPointFault();
+
+}  // namespace quendar

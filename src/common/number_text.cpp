@@ -1,0 +1,88 @@
+#include "common/number_text.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <locale.h>
+
+namespace quendar {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// strtold in the "C" locale, whatever locale the program runs in.
+Real ParseCLocale(const std::string& text) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    return strtold_l(text.c_str(), nullptr, cLocale);
+}
+
+}  // namespace
+
+ParsedNumber ParseNumberPrefix(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    std::string number;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
+    std::size_t digits = 0;
+    bool point = false;
+    while (i < text.size()) {
+        if (IsDigit(text[i])) {
+            ++digits;
+        } else if (text[i] == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+        number += text[i++];
+    }
+    if (digits == 0) return {};
+    std::size_t end = i;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        std::string exponent = "e";
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent += text[j++];
+        std::size_t exponentDigits = 0;
+        while (j < text.size() && IsDigit(text[j])) {
+            exponent += text[j++];
+            ++exponentDigits;
+        }
+        if (exponentDigits > 0) {
+            number += exponent;
+            end = j;
+        }
+    }
+    return {ParseCLocale(number), end};
+}
+
+Real ReadNumber(std::string_view text) { return ParseNumberPrefix(text).value; }
+
+bool IsWholeNumber(std::string_view text) {
+    const ParsedNumber parsed = ParseNumberPrefix(text);
+    if (parsed.length == 0) return false;
+    for (std::size_t i = parsed.length; i < text.size(); ++i) {
+        if (text[i] != ' ') return false;
+    }
+    return true;
+}
+
+std::string FormatFixed(Real x, int width, int decimals) {
+    const int size = std::snprintf(nullptr, 0, "%*.*Lf", width, decimals, x);
+    std::string text(static_cast<std::size_t>(size), ' ');
+    std::snprintf(text.data(), text.size() + 1, "%*.*Lf", width, decimals, x);
+    return text;
+}
+
+std::string FormatInteger(long long v, int width) {
+    const int size = std::snprintf(nullptr, 0, "%*lld", width, v);
+    std::string text(static_cast<std::size_t>(size), ' ');
+    std::snprintf(text.data(), text.size() + 1, "%*lld", width, v);
+    return text;
+}
+
+Real RoundHalfEven(Real x) {
+    // nearbyint rounds in the current rounding mode, which is to nearest with ties to even.
+    return std::nearbyint(x);
+}
+
+}  // namespace quendar

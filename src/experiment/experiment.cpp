@@ -1,0 +1,124 @@
+#include "experiment/experiment.h"
+
+#include <cmath>
+
+#include "common/fp_faults.h"
+#include "common/number_text.h"
+#include "policies/order_rules.h"
+
+namespace quendar {
+
+std::int32_t RoundedLeadTime(Real leadTime) {
+    return static_cast<std::int32_t>(RoundHalfEven(leadTime));
+}
+
+Experiment InitiateExperiment(const ModelInputs& inputs) {
+    Experiment experiment;
+    experiment.inputs = inputs;
+    const DemandStreams streams = SeededDemandStreams(18);
+    const std::int32_t L = RoundedLeadTime(inputs.leadTime);
+    experiment.leadTime = L;
+    for (PolicyState& state : experiment.policies) {
+        state.streams = streams;
+        state.demand = MakeDemandModel(inputs.meanDemand, inputs.sdDemand);
+        state.onHand = inputs.meanDemand;
+        state.inventoryPosition = static_cast<Real>(L + 1) * inputs.meanDemand;
+        state.pipeline.assign(static_cast<std::size_t>(L) + 1, inputs.meanDemand);
+        state.pipeline[0] = 0;
+    }
+    experiment.policy(PolicyKind::FixedP3).targetP3 = inputs.targetP3;
+    return experiment;
+}
+
+GridTexts PipelineGrid(const PolicyState& state, std::int32_t L) {
+    GridTexts grid;
+    for (std::int32_t j = 1; j <= L; ++j) {
+        grid.header.push_back(FormatFixed(state.period + 1 - static_cast<Real>(j), 8, 2));
+        grid.values.push_back(
+            FormatFixed(state.pipeline[static_cast<std::size_t>(L + 1 - j)], 8, 2));
+    }
+    return grid;
+}
+
+PolicyPeriodView ShowPolicyPeriod(PolicyKind kind, const PolicyState& state, std::int32_t L) {
+    PolicyPeriodView view;
+    view.kind = kind;
+    view.period = state.period;
+    view.grid = PipelineGrid(state, L);
+    view.chartLabel = FormatInteger(static_cast<long long>(state.period), 6);
+    view.inventoryPoint = state.onHand;
+    view.orderPoint = state.pipeline[static_cast<std::size_t>(L)];
+    if (state.period > 3) {
+        const Real n = state.period + 1;
+        AverageTexts texts;
+        texts.averageCosts = FormatFixed(state.costSum / n, 8, 3);
+        texts.averageInventory = FormatFixed(state.inventorySum / n, 8, 3);
+        texts.satisfiedDemand = FormatFixed(100 - (state.lostSum * 100) / state.demandSum, 8, 3);
+        if (kind == PolicyKind::OrderQuantity) {
+            texts.orderVolatility = "0";
+        } else {
+            const Real m = state.orderSum / state.orderCount;
+            const Real v = state.orderSumSq / state.orderCount - m * m;
+            texts.orderVolatility = v <= 0 ? "0" : FormatFixed(std::sqrt(v) / m, 6, 2);
+        }
+        view.averages = texts;
+    }
+    return view;
+}
+
+PeriodOutcome AdvanceOnePeriod(Experiment& experiment) {
+    ClearFloatingPointFaults();
+    PeriodOutcome outcome;
+    const std::int32_t L = experiment.leadTime;
+    const Real h = experiment.inputs.holdingCost;
+    const Real p = experiment.inputs.penaltyCost;
+    for (PolicyKind kind : kPolicies) {
+        PolicyState& s = experiment.policy(kind);
+        std::vector<Real>& pipeline = s.pipeline;
+        s.onHand = s.onHand + pipeline[1];
+        for (std::int32_t j = 1; j <= L - 1; ++j) pipeline[j] = pipeline[j + 1];
+        pipeline[L] = DecideOrder(kind, s, experiment.inputs, L);
+        s.inventoryPosition = s.inventoryPosition + pipeline[L];
+        s.lastDemand = DrawDemand(s.demand, s.streams);
+        s.onHand = s.onHand - s.lastDemand;
+        Real lost = 0;
+        if (s.onHand < 0) {
+            lost = -s.onHand;
+            s.lostSum = s.lostSum - s.onHand;
+            s.costSum = s.costSum + (-s.onHand) * p;
+            s.inventoryPosition = (s.inventoryPosition - s.onHand) - s.lastDemand;
+            s.onHand = 0;
+        } else {
+            s.inventoryPosition = s.inventoryPosition - s.lastDemand;
+        }
+        s.inventorySum = s.inventorySum + s.onHand;
+        AddMoments(s.orderSum, s.orderSumSq, pipeline[L]);
+        s.orderCount = s.orderCount + 1;
+        s.demandSum = s.demandSum + s.lastDemand;
+        s.costSum = s.costSum + h * s.onHand;
+        PolicyPeriodView view = ShowPolicyPeriod(kind, s, L);
+        view.demand = s.lastDemand;
+        view.lost = lost;
+        view.inventoryPosition = s.inventoryPosition;
+        s.period = s.period + 1;
+        outcome.views.push_back(std::move(view));
+        if ((outcome.fault = FloatingPointFault())) break;
+    }
+    return outcome;
+}
+
+std::int64_t PauseMilliseconds(Real simulationSpeed) {
+    // The pause is a 32-bit count of milliseconds; a very slow speed waits at most that long.
+    const Real pause = RoundHalfEven(250 / simulationSpeed);
+    const Real longest = 2147483647;
+    return static_cast<std::int64_t>(pause > longest ? longest : pause);
+}
+
+std::int64_t RunPeriods(Real simulationLength, std::int64_t limit) {
+    // The run repeats while length > c, checked after each period, so it covers at least one.
+    if (!(simulationLength > 1)) return 1;
+    if (simulationLength >= static_cast<Real>(limit)) return limit;
+    return static_cast<std::int64_t>(std::ceil(simulationLength));
+}
+
+}  // namespace quendar

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/real.h"
+#include "policies/policy_state.h"
+
+namespace quendar {
+
+// The period-by-period experiment: three policies side by side on the same demand.
+struct Experiment {
+    ModelInputs inputs;
+    std::int32_t leadTime = 0;  // the lead time rounded, halves to even
+    std::array<PolicyState, 3> policies;  // BS, FOQ, FP3
+
+    PolicyState& policy(PolicyKind kind) { return policies[static_cast<std::size_t>(kind) - 1]; }
+    const PolicyState& policy(PolicyKind kind) const {
+        return policies[static_cast<std::size_t>(kind) - 1];
+    }
+};
+
+// Columns 1 .. L of an outstanding-orders grid (column 0 always reads "t" over "Q"): column j shows
+// the period t + 1 - j over the order pipeline[L + 1 - j], so column 1 holds the order placed last.
+struct GridTexts {
+    std::vector<std::string> header;
+    std::vector<std::string> values;
+    friend bool operator==(const GridTexts&, const GridTexts&) = default;
+};
+
+struct AverageTexts {
+    std::string averageCosts;
+    std::string averageInventory;
+    std::string satisfiedDemand;
+    std::string orderVolatility;
+    friend bool operator==(const AverageTexts&, const AverageTexts&) = default;
+};
+
+// What one policy's panel shows after a period, with the period's raw figures.
+struct PolicyPeriodView {
+    PolicyKind kind = PolicyKind::BaseStock;
+    Real period = 0;  // t, counted from 0 after initiation
+    GridTexts grid;
+    std::string chartLabel;   // t right-aligned in six characters
+    Real inventoryPoint = 0;  // stock at the end of the period (red)
+    Real orderPoint = 0;      // order placed in the period (blue)
+    std::optional<AverageTexts> averages;  // only from t = 4 on; otherwise the fields stay as they are
+    Real demand = 0;
+    Real lost = 0;
+    Real inventoryPosition = 0;
+};
+
+struct PeriodOutcome {
+    std::vector<PolicyPeriodView> views;  // one per policy advanced, in the order BS, FOQ, FP3
+    std::optional<std::string> fault;     // a floating-point fault ended the period early
+};
+
+inline constexpr std::int32_t kMaxLeadTime = 1200;
+
+// The lead time as every use takes it: rounded to the nearest integer, halves to even. Requires a
+// validated input.
+std::int32_t RoundedLeadTime(Real leadTime);
+
+// A new experiment from validated inputs: the streams of all three policies start from seeds 3
+// and 4, every policy holds E[D] and E[D] in each of the L outstanding orders, all sums are 0.
+Experiment InitiateExperiment(const ModelInputs& inputs);
+
+GridTexts PipelineGrid(const PolicyState& state, std::int32_t L);
+
+// Moves the three policies one period on, BS, FOQ and FP3 in turn: receipt, shift, order, demand,
+// lost sales, costs and running statistics, then the panel's view. A floating-point fault stops
+// after the policy in which it happened.
+PeriodOutcome AdvanceOnePeriod(Experiment& experiment);
+
+// The panel of one policy for its current period, read before the period counter moves on.
+PolicyPeriodView ShowPolicyPeriod(PolicyKind kind, const PolicyState& state, std::int32_t L);
+
+// The pause after each period of the automatic run, in milliseconds: round(250 / speed), halves
+// to even. Requires speed > 0.
+std::int64_t PauseMilliseconds(Real simulationSpeed);
+
+// Periods an automatic run of the given length covers: max(1, ceil(length)), capped at `limit`.
+std::int64_t RunPeriods(Real simulationLength, std::int64_t limit);
+
+}  // namespace quendar

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/real.h"
+#include "policies/policy_state.h"
+
+namespace quendar {
+
+// One policy's row of the policy table after its search: the parameter (S, Q or the P3 target)
+// and the long-run figures of the last evaluation run at that parameter, with the texts the
+// window shows for them.
+struct PolicyResult {
+    PolicyKind kind = PolicyKind::BaseStock;
+    Real parameter = 0;
+    Real costs = 0;
+    Real inventory = 0;
+    Real p3 = 0;
+    Real orderVolatility = 0;
+    std::string parameterText;   // width 8, 2 decimals (S, Q) or width 5, 3 decimals (P3)
+    std::string costsText;       // width 8, 2 decimals
+    std::string inventoryText;   // width 8, 2 decimals
+    std::string p3Text;          // width 5, 3 decimals
+    std::string volatilityText;  // width 6, 2 decimals
+    // Evaluation runs the search made: its cost calls for S and Q; for the P3 target every run of
+    // the P3 search, the runs of the BS and FOQ searches it repeats included.
+    int evaluationRuns = 0;
+    std::string note;            // said next to the result, e.g. when the P3 search hit its range
+};
+
+struct OptimizationProgress {
+    PolicyKind policy = PolicyKind::BaseStock;  // the policy being searched
+    int evaluationRuns = 0;                     // runs of this search so far
+};
+
+struct OptimizationCallbacks {
+    // Called with each policy's result as soon as its search is done, BS first, then FOQ, FP3.
+    std::function<void(const PolicyResult&)> onResult;
+    // Called after every evaluation run.
+    std::function<void(const OptimizationProgress&)> onProgress;
+    // Polled between evaluation runs; true ends the optimization without a further result.
+    std::function<bool()> cancelled;
+};
+
+struct OptimizationOutcome {
+    std::vector<PolicyResult> results;  // those completed, in the order BS, FOQ, FP3
+    bool cancelled = false;
+    std::optional<std::string> fault;   // a floating-point fault ended the optimization
+};
+
+// Reads E[D], s(D), L, h and p of validated inputs (ValidateOptimizationInputs), fits the demand
+// model and finds the optimal S, Q and P3 target in turn. The same inputs give the same results to
+// the last bit.
+OptimizationOutcome RunOptimization(const ModelInputs& inputs,
+                                    const OptimizationCallbacks& callbacks = {});
+
+}  // namespace quendar

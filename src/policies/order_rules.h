@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "common/real.h"
+#include "policies/policy_state.h"
+
+namespace quendar {
+
+// S - inventoryPosition, or 0 when that lies below the order floor.
+inline Real BaseStockOrder(Real baseStockLevel, Real inventoryPosition) {
+    const Real x = baseStockLevel - inventoryPosition;
+    return kOrderFloor > x ? kOrderFloor : x;
+}
+
+// Safety net: the bracket of the fixed-P3 rule doubles at most this often. Every target below 1 is
+// reached long before, because the no-stock-out probability reaches 1 once the order is some ten
+// thousand mean demands.
+inline constexpr int kMaxP3Doublings = 256;
+
+// The order that makes the no-stock-out probability of its arrival period just exceed the target
+// P3 (0 when the stock and orders under way already exceed it). pipeline[1 .. L - 1] are the
+// outstanding orders after this period's shift, entry 1 first; onHand is the stock after this
+// period's receipt. A candidate suffices when P3 < F(candidate). The bracket starts at [0, E[D]]
+// or is doubled until it suffices, and is bisected until it is narrower than 0.001 or than 0.00001
+// of its lower end; the order is its midpoint.
+Real FixedP3Order(std::span<const Real> pipeline, std::int32_t L, Real targetP3, Real onHand,
+                  Real meanDemand, Real sdDemand);
+
+// The order of one policy of the experiment for the current period, after the receipt and the
+// shift: BS raises the inventory position to S, FOQ orders Q, FP3 follows the fixed-P3 rule.
+Real DecideOrder(PolicyKind kind, const PolicyState& state, const ModelInputs& inputs,
+                 std::int32_t L);
+
+}  // namespace quendar

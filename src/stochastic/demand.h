@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+
+#include "common/real.h"
+#include "stochastic/random_stream.h"
+
+namespace quendar {
+
+// Two-moment fit of one period's demand: with probability mixProb the sum of phasesA exponential
+// phases of rate rate1, otherwise the sum of phasesB phases of rate rate2.
+struct DemandFit {
+    Real mixProb = 0;
+    Real rate1 = 0;
+    Real rate2 = 0;
+    std::int32_t phasesA = 0;
+    std::int32_t phasesB = 0;
+    friend bool operator==(const DemandFit&, const DemandFit&) = default;
+};
+
+// The demand form fits a policy's demand and leaves the fit as it is when a = 0; the inner form
+// fits the carried quantities of the no-stock-out probability. They also differ in the radicand of
+// the Erlang mixture (equal in exact arithmetic).
+enum class FitForm { Demand, Inner };
+
+// Fits mean mu and squared coefficient of variation a: for a <= 1 a mixture of Erlang(k) and
+// Erlang(k + 1) with a common rate, k = trunc(1 / a); for a > 1 a two-phase hyperexponential with
+// the gamma normalization. Requires mu > 0, a >= 0, and for the inner form a > 0.
+void FitTwoMoments(Real mean, Real cv2, FitForm form, DemandFit& fit);
+
+// A policy's demand: its inputs, their squared coefficient of variation and its fit.
+struct DemandModel {
+    Real meanDemand = 0;
+    Real sdDemand = 0;
+    Real demandCv2 = 0;
+    DemandFit fit;
+    friend bool operator==(const DemandModel&, const DemandModel&) = default;
+};
+
+// demandCv2 = (s / mean) squared, the quotient first; the fit in its demand form, made from `fit`
+// (left unchanged for s = 0, where it is never read).
+DemandModel MakeDemandModel(Real meanDemand, Real sdDemand, const DemandFit& fit = {});
+
+// choiceStream picks the branch of the mixture, phaseStream supplies the exponential phases.
+struct DemandStreams {
+    RandomStream choiceStream;
+    RandomStream phaseStream;
+    friend bool operator==(const DemandStreams&, const DemandStreams&) = default;
+};
+
+// Both streams started from seeds 3 and 4 of a freshly filled table of `seedCount` seeds.
+DemandStreams SeededDemandStreams(int seedCount);
+
+// One period's demand. With demandCv2 = 0 the mean, drawing nothing; otherwise one uniform from the
+// choice stream and one per phase of the chosen branch.
+inline Real DrawDemand(const DemandModel& model, DemandStreams& streams);
+
+// sum += x, then sumOfSquares += x * x.
+inline void AddMoments(Real& sum, Real& sumOfSquares, Real x) {
+    sum = sum + x;
+    sumOfSquares = sumOfSquares + x * x;
+}
+
+}  // namespace quendar
+
+#include <cmath>
+
+namespace quendar {
+
+inline Real DrawDemand(const DemandModel& model, DemandStreams& streams) {
+    if (model.demandCv2 == 0) return model.meanDemand;
+    const Real u = DrawUniform(streams.choiceStream);
+    std::int32_t n;
+    Real r;
+    if (u < model.fit.mixProb) {
+        n = model.fit.phasesA;
+        r = model.fit.rate1;
+    } else {
+        n = model.fit.phasesB;
+        r = model.fit.rate2;
+    }
+    Real d = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const Real v = DrawUniform(streams.phaseStream);
+        d = d - std::log(v) / r;
+    }
+    return d;
+}
+
+}  // namespace quendar

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "common/real.h"
+#include "stochastic/demand.h"
+
+namespace quendar {
+
+// Sum of z^j / j! for j = 0 .. n; 0 for n < 0.
+Real PartialExpSum(std::int32_t n, Real z);
+
+// For X ~ Erlang(k, r) and a point x >= 0: P(X > x), E[(X - x)+] and E[((X - x)+)^2].
+Real ErlangTail(std::int32_t k, Real x, Real r);
+Real ErlangLoss1(std::int32_t k, Real x, Real r);
+Real ErlangLoss2(std::int32_t k, Real x, Real r);
+
+// The same for a fitted mixture: p F(k1, y, r1) + (1 - p) F(k2, y, r2).
+Real MixedErlangTail(const DemandFit& fit, Real y);
+Real MixedErlangLoss1(const DemandFit& fit, Real y);
+Real MixedErlangLoss2(const DemandFit& fit, Real y);
+
+// Approximate probability that the period in which an order x arrives ends without a stock-out.
+// pipeline[1 .. L - 1] are the orders that arrive before it, entry 1 first (entry 0 and entry L
+// are not read: x takes the place of entry L); onHand is the stock for the current period's demand.
+// Working backwards from the arrival period, the demand not covered in one period is carried,
+// together with the demand of the period before, against the order that arrived there; each
+// carried quantity is fitted by its mean and standard deviation. For s(D) = 0 the carried
+// quantities are point masses. A tail probability of exactly 0 makes the product 0 and the result 1.
+Real NoStockoutProbability(std::span<const Real> pipeline, std::int32_t L, Real onHand,
+                           Real meanDemand, Real sdDemand, Real x);
+
+}  // namespace quendar

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "run_cli.h"
+
+namespace {
+
+TEST(ExperimentCommand, JsonShowsTheFirstOrdersOnCommonDemand) {
+    const CliResult first = RunCli("experiment --periods 1 --json");
+    ASSERT_EQ(first.status, 0) << first.err;
+    // After one period the grid's first column holds the order just placed.
+    EXPECT_NE(first.out.find("\"gridRows\": [[\"t\", \"    0.00\""), std::string::npos);
+    EXPECT_NE(first.out.find("[\"Q\", \"  217.30\""), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("[\"Q\", \"   83.53\""), std::string::npos) << first.out;
+}
+
+TEST(ExperimentCommand, CsvHasOneRowPerPeriodAndPolicyWithTheSameDemand) {
+    const CliResult run = RunCli("experiment --periods 5 --csv");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::vector<std::string>> rows;
+    std::size_t start = 0;
+    while (start < run.out.size()) {
+        const std::size_t end = run.out.find('\n', start);
+        std::vector<std::string> cells;
+        std::string line = run.out.substr(start, end - start);
+        std::size_t from = 0;
+        for (std::size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1)
+            cells.push_back(line.substr(from, comma - from));
+        cells.push_back(line.substr(from));
+        rows.push_back(cells);
+        start = end + 1;
+    }
+    ASSERT_EQ(rows.size(), 1u + 5 * 3);
+    EXPECT_EQ(rows[0][0], "period");
+    EXPECT_EQ(rows[0].size(), 11u);
+    for (int t = 0; t < 5; ++t) {
+        EXPECT_EQ(rows[1 + 3 * t][2], rows[2 + 3 * t][2]);
+        EXPECT_EQ(rows[1 + 3 * t][2], rows[3 + 3 * t][2]);
+        EXPECT_EQ(rows[2 + 3 * t][1], "FOQ");
+        EXPECT_EQ(rows[1 + 3 * t][7].empty(), t < 4);  // averages from the fifth period on
+    }
+    EXPECT_EQ(rows[1][3], "217.299999999999999989");
+}
+
+TEST(ExperimentCommand, SameInputsGiveTheSameBytes) {
+    const CliResult a = RunCli("experiment --periods 50 --json --sd 30 --lead-time 2");
+    const CliResult b = RunCli("experiment --periods 50 --json --sd 30 --lead-time 2");
+    ASSERT_EQ(a.status, 0);
+    EXPECT_EQ(a.out, b.out);
+}
+
+TEST(ExperimentCommand, RefusesBadInputWithStatusTwo) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"--mean 0", "E[D] must be greater than 0"},
+        {"--mean 12,5", "'12,5' is not a number"},
+        {"--lead-time 0", "L must round to a whole number from 1 to 1200"},
+        {"--target-p3 1", "P3 must be below 1"},
+        {"--periods 0", "--periods must be a whole number"},
+        {"--periods 2.5", "--periods must be a whole number"},
+        {"--periods 1e9", "--periods must be a whole number"},
+        {"--periods", "--periods"},
+        {"--frobnicate", "frobnicate"},
+        {"--csv --json", "excludes"},
+    };
+    for (auto [arguments, message] : cases) {
+        const CliResult run = RunCli(std::string("experiment ") + arguments);
+        EXPECT_EQ(run.status, 2) << arguments;
+        EXPECT_NE(run.err.find(message), std::string::npos) << arguments << ": " << run.err;
+        EXPECT_EQ(run.out, "") << arguments;
+    }
+}
+
+TEST(ExperimentCommand, PlainOutputShowsThePanels) {
+    const CliResult run = RunCli("experiment --periods 3");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("Fixed Order Quantity policy"), std::string::npos);
+    EXPECT_NE(run.out.find("Outstanding orders  t     2.00     1.00     0.00    -1.00"),
+              std::string::npos)
+        << run.out;
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include "experiment/experiment.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace quendar {
+namespace {
+
+const ModelInputs kDesignTime{100, 100, 4, 1, 19, 717.3L, 83.53L, 0.913L};
+
+TEST(InitiateExperiment, StartsEveryPolicyFromTheDesignTimeState) {
+    const Experiment e = InitiateExperiment(kDesignTime);
+    EXPECT_EQ(e.leadTime, 4);
+    for (const PolicyState& s : e.policies) {
+        EXPECT_EQ(s.onHand, 100);
+        EXPECT_EQ(s.inventoryPosition, 500);
+        EXPECT_EQ(s.period, 0);
+        EXPECT_EQ(s.demandSum, 0);
+        EXPECT_EQ(s.streams, e.policies[0].streams);
+        const GridTexts grid = PipelineGrid(s, e.leadTime);
+        EXPECT_EQ(grid.header,
+                  (std::vector<std::string>{"    0.00", "   -1.00", "   -2.00", "   -3.00"}));
+        EXPECT_EQ(grid.values, std::vector<std::string>(4, "  100.00"));
+    }
+    EXPECT_EQ(e.policy(PolicyKind::FixedP3).targetP3, 0.913L);
+}
+
+TEST(InitiateExperiment, RoundsTheLeadTimeHalfToEven) {
+    ModelInputs inputs = kDesignTime;
+    inputs.leadTime = 4.5L;
+    EXPECT_EQ(InitiateExperiment(inputs).leadTime, 4);
+    inputs.leadTime = 5.5L;
+    EXPECT_EQ(InitiateExperiment(inputs).leadTime, 6);
+}
+
+TEST(AdvanceOnePeriod, FirstPeriodOfTheDesignTimeInputs) {
+    Experiment e = InitiateExperiment(kDesignTime);
+    const PeriodOutcome outcome = AdvanceOnePeriod(e);
+    ASSERT_FALSE(outcome.fault);
+    ASSERT_EQ(outcome.views.size(), 3u);
+    const PolicyPeriodView& bs = outcome.views[0];
+    const PolicyPeriodView& foq = outcome.views[1];
+    EXPECT_EQ(bs.orderPoint, 717.3L - 500);
+    EXPECT_EQ(foq.orderPoint, 83.53L);
+    // All three policies face the same demand; the position falls by what the stock could meet.
+    const Real demand = bs.demand;
+    for (const PolicyPeriodView& v : outcome.views) EXPECT_EQ(v.demand, demand);
+    const Real met = std::min<Real>(demand, 200);
+    EXPECT_EQ(bs.inventoryPosition, (500 + (717.3L - 500)) - met);
+    EXPECT_EQ(foq.inventoryPosition, (500 + 83.53L) - met);
+    EXPECT_EQ(bs.chartLabel, "     0");
+    EXPECT_EQ(bs.grid.header[0], "    0.00");
+    EXPECT_EQ(bs.grid.values[0], "  217.30");
+    for (const PolicyState& s : e.policies) EXPECT_EQ(s.period, 1);
+}
+
+TEST(AdvanceOnePeriod, AveragesAppearFromTheFifthPeriod) {
+    Experiment e = InitiateExperiment(kDesignTime);
+    for (int t = 0; t < 8; ++t) {
+        const PeriodOutcome outcome = AdvanceOnePeriod(e);
+        for (const PolicyPeriodView& v : outcome.views) {
+            EXPECT_EQ(v.averages.has_value(), t >= 4) << t;
+            EXPECT_EQ(v.period, t);
+        }
+        const PolicyPeriodView& foq = outcome.views[1];
+        if (foq.averages) {
+            EXPECT_EQ(foq.averages->orderVolatility, "0");
+        }
+    }
+}
+
+TEST(AdvanceOnePeriod, KeepsThePositionEqualToStockPlusPipeline) {
+    Experiment e = InitiateExperiment(kDesignTime);
+    for (int t = 0; t < 300; ++t) {
+        ASSERT_FALSE(AdvanceOnePeriod(e).fault);
+        for (const PolicyState& s : e.policies) {
+            Real position = s.onHand;
+            for (std::int32_t j = 1; j <= e.leadTime; ++j) position += s.pipeline[j];
+            ASSERT_NEAR(static_cast<double>(s.inventoryPosition), static_cast<double>(position),
+                        1e-9);
+            ASSERT_GE(s.onHand, 0);
+        }
+        EXPECT_EQ(e.policies[0].demandSum, e.policies[2].demandSum);
+    }
+}
+
+// Deterministic demand of 100, L = 1 and S = 0: BS never orders, so the stock of 200 after the
+// first receipt lasts two periods and every later period loses the whole demand.
+TEST(AdvanceOnePeriod, LostSalesAreChargedAndNotBackordered) {
+    ModelInputs inputs{100, 0, 1, 1, 19, 0, 100, 0.5L};
+    Experiment e = InitiateExperiment(inputs);
+    std::vector<PeriodOutcome> outcomes;
+    for (int t = 0; t < 5; ++t) outcomes.push_back(AdvanceOnePeriod(e));
+    const PolicyState& bs = e.policy(PolicyKind::BaseStock);
+    EXPECT_EQ(bs.lostSum, 300);
+    EXPECT_EQ(bs.costSum, 100 * 1 + 3 * 100 * 19);  // holding 100 after the first period
+    EXPECT_EQ(bs.onHand, 0);
+    EXPECT_EQ(bs.inventoryPosition, 0);  // a stock-out lowers the position by the stock only
+    EXPECT_EQ(outcomes[1].views[0].lost, 0);  // demand equal to the stock: no loss
+    EXPECT_EQ(outcomes[2].views[0].lost, 100);
+    const AverageTexts& texts = *outcomes[4].views[0].averages;
+    EXPECT_EQ(texts.averageCosts, "1160.000");
+    EXPECT_EQ(texts.averageInventory, "  20.000");
+    EXPECT_EQ(texts.satisfiedDemand, "  40.000");
+    EXPECT_EQ(texts.orderVolatility, "0");
+    // FOQ orders exactly the demand: nothing is lost.
+    EXPECT_EQ(outcomes[4].views[1].averages->satisfiedDemand, " 100.000");
+}
+
+TEST(AdvanceOnePeriod, ReinitiationRepeatsTheDemandAndRestartsTheSums) {
+    Experiment e = InitiateExperiment(kDesignTime);
+    std::vector<Real> first;
+    for (int t = 0; t < 20; ++t) first.push_back(AdvanceOnePeriod(e).views[0].demand);
+    e = InitiateExperiment(kDesignTime);
+    EXPECT_EQ(e.policies[0].demandSum, 0);
+    for (int t = 0; t < 20; ++t) EXPECT_EQ(AdvanceOnePeriod(e).views[2].demand, first[t]);
+}
+
+TEST(PauseMilliseconds, RoundsHalfToEven) {
+    const std::pair<Real, std::int64_t> cases[] = {
+        {1, 250}, {2, 125}, {3, 83}, {4, 62}, {500, 0}, {1000, 0}, {1e-30L, 2147483647}};
+    for (auto [speed, pause] : cases) EXPECT_EQ(PauseMilliseconds(speed), pause);
+}
+
+TEST(RunPeriods, CoversAtLeastOnePeriod) {
+    const std::pair<Real, std::int64_t> cases[] = {
+        {200, 200}, {2.5L, 3}, {1, 1}, {0, 1}, {-5, 1}, {1.0001L, 2}, {1e12L, 1000}};
+    for (auto [length, periods] : cases) EXPECT_EQ(RunPeriods(length, 1000), periods);
+}
+
+}  // namespace
+}  // namespace quendar

@@ -1,0 +1,95 @@
+#include "policies/order_rules.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "stochastic/erlang.h"
+
+namespace quendar {
+namespace {
+
+TEST(BaseStockOrder, RaisesThePositionToSOrOrdersNothing) {
+    EXPECT_EQ(BaseStockOrder(717.3L, 500), 717.3L - 500);
+    EXPECT_EQ(BaseStockOrder(500, 500), 0);
+    EXPECT_EQ(BaseStockOrder(400, 500), 0);
+    EXPECT_EQ(BaseStockOrder(-10, 0), 0);
+}
+
+TEST(DecideOrder, FirstPeriodOfTheDesignTimeInputs) {
+    ModelInputs inputs{100, 100, 4, 1, 19, 717.3L, 83.53L, 0.913L};
+    PolicyState state;
+    state.inventoryPosition = 500;
+    EXPECT_EQ(DecideOrder(PolicyKind::BaseStock, state, inputs, 4), 717.3L - 500);
+    EXPECT_EQ(DecideOrder(PolicyKind::OrderQuantity, state, inputs, 4), 83.53L);
+    state.inventoryPosition = 1e9;  // FOQ ignores its state, whatever the stock
+    EXPECT_EQ(DecideOrder(PolicyKind::OrderQuantity, state, inputs, 4), 83.53L);
+    inputs.orderQuantity = -3;
+    EXPECT_EQ(DecideOrder(PolicyKind::OrderQuantity, state, inputs, 4), -3);
+}
+
+struct P3Case {
+    const char* name;
+    std::vector<Real> pipeline;  // entries 0 .. L (0 and L unused)
+    std::int32_t L;
+    Real onHand;
+    Real meanDemand;
+    Real sdDemand;
+    Real target;
+};
+
+class FixedP3OrderTest : public ::testing::TestWithParam<P3Case> {};
+
+// The order is the midpoint of a final bracket [lo, hi] with F(lo) <= P3 < F(hi) that is narrower
+// than 0.001 or than 0.00001 lo; 0 exactly when F(0) already exceeds P3.
+TEST_P(FixedP3OrderTest, EndsInANarrowBracketAroundTheTarget) {
+    const P3Case& c = GetParam();
+    const auto F = [&](Real x) {
+        return NoStockoutProbability(c.pipeline, c.L, c.onHand, c.meanDemand, c.sdDemand, x);
+    };
+    const Real order = FixedP3Order(c.pipeline, c.L, c.target, c.onHand, c.meanDemand, c.sdDemand);
+    if (c.target < F(0)) {
+        EXPECT_EQ(order, 0);
+        return;
+    }
+    // The final bracket is at most 0.001 wide, or 0.00001 of its lower end, around the order.
+    EXPECT_GT(order, 0);
+    const Real halfWidth = std::max(0.0005L, 0.000005L * order) * (1 + 1e-9L);
+    EXPECT_LE(F(order - halfWidth), c.target);
+    EXPECT_LT(c.target, F(order + halfWidth));
+    // The bracket starts at [0, E[D]] when E[D] suffices, else it doubles from E[D].
+    if (c.target < F(c.meanDemand)) {
+        EXPECT_LT(order, c.meanDemand);
+    } else {
+        EXPECT_GT(order, c.meanDemand);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FixedP3OrderTest,
+    ::testing::Values(
+        // Stock and pipeline large enough: no order at all.
+        P3Case{"LargeStock", {0, 400, 400, 400, 0}, 4, 500, 100, 100, 0.9L},
+        // F(E[D]) > P3: bracket [0, E[D]].
+        P3Case{"BelowMean", {0, 100, 100, 100, 0}, 4, 200, 100, 100, 0.5L},
+        // Needs doubling: the stock is gone and the pipeline empty.
+        P3Case{"Doubling", {0, 0, 0, 0, 0}, 4, 0, 100, 100, 0.95L},
+        P3Case{"LeadTimeOne", {0, 0}, 1, 50, 100, 30, 0.9L},
+        P3Case{"HighVariance", {0, 80, 120, 0}, 3, 60, 100, 250, 0.97L},
+        P3Case{"Deterministic", {0, 100, 0}, 2, 100, 100, 0, 0.9L}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(FixedP3Order, DeterministicDemandOrdersTheMean) {
+    std::vector<Real> pipeline = {0, 0};
+    const Real order = FixedP3Order(pipeline, 1, 0.9L, 100, 100, 0);
+    EXPECT_NEAR(static_cast<double>(order), 100, 0.001);
+}
+
+TEST(FixedP3Order, ZeroOrderIsExactlyZeroWhenF0ExceedsTheTarget) {
+    std::vector<Real> pipeline = {0, 1000, 1000, 0};
+    EXPECT_EQ(FixedP3Order(pipeline, 3, 0.99L, 1000, 100, 50), 0);
+}
+
+}  // namespace
+}  // namespace quendar
