@@ -31,4 +31,9 @@ Real MixedErlangLoss2(const DemandFit& fit, Real y);
 Real NoStockoutProbability(std::span<const Real> pipeline, std::int32_t L, Real onHand,
                            Real meanDemand, Real sdDemand, Real x);
 
+// The same probability with every Erlang function evaluated on its own: the reference that
+// NoStockoutProbability, which shares the exponential and the partial sums, equals bit for bit.
+Real NoStockoutProbabilityLiteral(std::span<const Real> pipeline, std::int32_t L, Real onHand,
+                                  Real meanDemand, Real sdDemand, Real x);
+
 }  // namespace quendar

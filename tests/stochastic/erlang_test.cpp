@@ -99,3 +99,31 @@ TEST(NoStockoutProbability, UnderflowingTailGivesOne) {
 
 }  // namespace
 }  // namespace quendar
+
+namespace quendar {
+namespace {
+
+// The shared evaluation must give the bits of the separate evaluations, for hyperexponential,
+// exponential and Erlang-mixture fits, lead times from 1 to 12 and orders from 0 far into the tail.
+TEST(NoStockoutProbability, EqualsTheSeparateEvaluationBitForBit) {
+    RandomStream stream{12345};
+    const auto uniform = [&] { return DrawUniform(stream); };
+    int compared = 0;
+    for (Real sd : {0.0L, 5.0L, 20.0L, 50.0L, 99.9L, 100.0L, 100.1L, 170.0L, 400.0L}) {
+        for (int trial = 0; trial < 400; ++trial) {
+            const std::int32_t L = 1 + static_cast<std::int32_t>(uniform() * 12);
+            std::vector<Real> pipeline(static_cast<std::size_t>(L) + 1);
+            for (Real& entry : pipeline) entry = uniform() < 0.3L ? 0 : uniform() * 250;
+            const Real onHand = uniform() < 0.2L ? 0 : uniform() * 400;
+            const Real x = uniform() < 0.1L ? 0 : uniform() * uniform() * 1500;
+            const Real fast = NoStockoutProbability(pipeline, L, onHand, 100, sd, x);
+            const Real literal = NoStockoutProbabilityLiteral(pipeline, L, onHand, 100, sd, x);
+            ASSERT_EQ(fast, literal) << "sd " << static_cast<double>(sd) << " L " << L;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 3600);
+}
+
+}  // namespace
+}  // namespace quendar
