@@ -28,7 +28,7 @@ struct PolicyResult {
     // Evaluation runs the search made: its cost calls for S and Q; for the P3 target every run of
     // the P3 search, the runs of the BS and FOQ searches it repeats included.
     int evaluationRuns = 0;
-    std::string note;            // said next to the result, e.g. when the P3 search hit its range
+    std::string note;  // said next to the result, e.g. when the P3 search hit its range
 };
 
 struct OptimizationProgress {
@@ -48,7 +48,7 @@ struct OptimizationCallbacks {
 struct OptimizationOutcome {
     std::vector<PolicyResult> results;  // those completed, in the order BS, FOQ, FP3
     bool cancelled = false;
-    std::optional<std::string> fault;   // a floating-point fault ended the optimization
+    std::optional<std::string> fault;  // a floating-point fault ended the optimization
 };
 
 // Reads E[D], s(D), L, h and p of validated inputs (ValidateOptimizationInputs), fits the demand

@@ -1,0 +1,149 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "cli/commands.h"
+#include "experiment/validation.h"
+#include "optimization/optimizer.h"
+
+namespace quendar::cli {
+namespace {
+
+struct OptimizeOptions {
+    std::string meanDemand;
+    std::string sdDemand;
+    std::string leadTime;
+    std::string holdingCost;
+    std::string penaltyCost;
+    bool json = false;
+};
+
+const char* PolicyName(PolicyKind kind) {
+    switch (kind) {
+        case PolicyKind::BaseStock:
+            return "BS";
+        case PolicyKind::OrderQuantity:
+            return "FOQ";
+        case PolicyKind::FixedP3:
+            return "FP3";
+    }
+    return "";
+}
+
+std::string Padded(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+// The policy table: each field text as the window shows it, right-aligned under its heading.
+void PrintTableHeader() {
+    std::cout << "Policy  Parameter     Costs  Inventory     P3  Order volatility\n";
+}
+
+void PrintTableRow(const PolicyResult& result) {
+    std::string name = PolicyName(result.kind);
+    name.resize(6, ' ');
+    std::cout << name << "  " << Padded(result.parameterText, 9) << "  "
+              << Padded(result.costsText, 8) << "  " << Padded(result.inventoryText, 9) << "  "
+              << Padded(result.p3Text, 5) << "  " << Padded(result.volatilityText, 16);
+    if (!result.note.empty()) std::cout << "  (" << result.note << ")";
+    std::cout << std::endl;
+}
+
+void PrintJson(const ModelInputs& inputs, const OptimizationOutcome& outcome) {
+    std::cout << "{\n  \"inputs\": {\"mean\": " << JsonNumber(inputs.meanDemand)
+              << ", \"sd\": " << JsonNumber(inputs.sdDemand)
+              << ", \"leadTime\": " << JsonNumber(inputs.leadTime)
+              << ", \"holdingCost\": " << JsonNumber(inputs.holdingCost)
+              << ", \"penaltyCost\": " << JsonNumber(inputs.penaltyCost) << "}";
+    for (const PolicyResult& r : outcome.results) {
+        std::cout << ",\n  " << JsonString(PolicyName(r.kind)) << ": {"
+                  << "\"parameter\": " << JsonNumber(r.parameter)
+                  << ", \"costs\": " << JsonNumber(r.costs)
+                  << ", \"inventory\": " << JsonNumber(r.inventory)
+                  << ", \"p3\": " << JsonNumber(r.p3)
+                  << ", \"orderVolatility\": " << JsonNumber(r.orderVolatility)
+                  << ", \"parameterText\": " << JsonString(r.parameterText)
+                  << ", \"costsText\": " << JsonString(r.costsText)
+                  << ", \"inventoryText\": " << JsonString(r.inventoryText)
+                  << ", \"p3Text\": " << JsonString(r.p3Text)
+                  << ", \"volatilityText\": " << JsonString(r.volatilityText)
+                  << ", \"evaluationRuns\": " << r.evaluationRuns
+                  << ", \"note\": " << JsonString(r.note) << "}";
+    }
+    if (outcome.fault) std::cout << ",\n  \"fault\": " << JsonString(*outcome.fault);
+    std::cout << "\n}" << std::endl;
+}
+
+void RunOptimizeCommand(const OptimizeOptions& options) {
+    ModelInputs inputs;
+    inputs.meanDemand = ParseOptionNumber("--mean", options.meanDemand);
+    inputs.sdDemand = ParseOptionNumber("--sd", options.sdDemand);
+    inputs.leadTime = ParseOptionNumber("--lead-time", options.leadTime);
+    inputs.holdingCost = ParseOptionNumber("--holding-cost", options.holdingCost);
+    inputs.penaltyCost = ParseOptionNumber("--penalty-cost", options.penaltyCost);
+    if (const auto refusal = ValidateOptimizationInputs(inputs)) {
+        std::cerr << *refusal << std::endl;
+        throw CLI::RuntimeError(kExitRefused);
+    }
+
+    const bool showProgress = isatty(STDERR_FILENO) != 0;
+    OptimizationCallbacks callbacks;
+    if (showProgress) {
+        callbacks.onProgress = [](const OptimizationProgress& progress) {
+            std::cerr << "\rSearching " << PolicyName(progress.policy)
+                      << " (evaluation runs: " << progress.evaluationRuns << ")  " << std::flush;
+        };
+    }
+    if (!options.json) {
+        PrintTableHeader();
+        callbacks.onResult = [showProgress](const PolicyResult& result) {
+            if (showProgress) std::cerr << "\r\033[K" << std::flush;
+            PrintTableRow(result);
+        };
+    }
+
+    const OptimizationOutcome outcome = RunOptimization(inputs, callbacks);
+    if (showProgress) std::cerr << "\r\033[K" << std::flush;
+    if (options.json) PrintJson(inputs, outcome);
+    if (outcome.fault) {
+        std::cerr << *outcome.fault << std::endl;
+        throw CLI::RuntimeError(kExitFault);
+    }
+}
+
+}  // namespace
+
+void AddOptimizeCommand(CLI::App& app) {
+    auto options = std::make_shared<OptimizeOptions>();
+    const InputTexts defaults;
+    options->meanDemand = defaults.meanDemand;
+    options->sdDemand = defaults.sdDemand;
+    options->leadTime = defaults.leadTime;
+    options->holdingCost = defaults.holdingCost;
+    options->penaltyCost = defaults.penaltyCost;
+
+    CLI::App* command =
+        app.add_subcommand("optimize", "Find the optimal S, Q and P3 target by simulation");
+    command->add_option("--mean", options->meanDemand, "E[D], the mean demand per period")
+        ->type_name("X")
+        ->capture_default_str();
+    command->add_option("--sd", options->sdDemand, "s(D), the standard deviation of demand")
+        ->type_name("X")
+        ->capture_default_str();
+    command->add_option("--lead-time", options->leadTime, "L, the lead time in periods")
+        ->type_name("X")
+        ->capture_default_str();
+    command->add_option("--holding-cost", options->holdingCost, "h, per item and period")
+        ->type_name("X")
+        ->capture_default_str();
+    command->add_option("--penalty-cost", options->penaltyCost, "p, per item of lost demand")
+        ->type_name("X")
+        ->capture_default_str();
+    command->add_flag("--json", options->json, "Print the results as one JSON object");
+    command->callback([options] { RunOptimizeCommand(*options); });
+}
+
+}  // namespace quendar::cli

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/real.h"
+#include "policies/policy_state.h"
+
+namespace quendar {
+
+// The state one optimization owns. It shares nothing with the experiment: every evaluation run
+// simulates `policy` alone, on `evaluationPipeline`, and reseeds its streams at its start.
+struct EvaluationState {
+    ModelInputs inputs;  // E[D], s(D), L (as entered), h and p are read
+    PolicyState policy;  // demand model, streams, targetP3 and the accumulators of the last run
+    std::vector<Real> evaluationPipeline;  // slots 0 .. L; slot j arrives j periods later, 0 unused
+    Real intervalRatio = 0;  // left by the last run that recorded a stock-out interval
+};
+
+// The state for validated inputs: the demand model fitted to E[D] and s(D), the pipeline sized
+// to the rounded lead time.
+EvaluationState MakeEvaluationState(const ModelInputs& inputs);
+
+inline constexpr Real kWarmUpPeriods = 2000;      // BS and FOQ runs
+inline constexpr Real kMeasuredPeriods = 100000;  // BS and FOQ runs, final FP3 run
+inline constexpr Real kP3WarmUpPeriods = 1000;    // every FP3 run
+inline constexpr Real kP3SearchPeriods = 20000;   // the FP3 runs of the P3 search
+
+// Average cost per measured period of the base-stock policy with level S >= 0.
+Real EvaluateBaseStock(EvaluationState& state, Real baseStockLevel);
+
+// Average cost per measured period of the FOQ policy with order quantity Q >= 0, which orders Q
+// in every k-th period of the warm-up and measured periods counted as one sequence.
+Real EvaluateOrderQuantity(EvaluationState& state, Real orderQuantity);
+
+// The fixed-P3 policy with the target policy.targetP3; refits the demand model first.
+void EvaluateFixedP3(EvaluationState& state, Real warmUpPeriods, Real measuredPeriods);
+
+// k = trunc(Q / E[D]) + 1. A k beyond every period a run can reach orders nothing, like any
+// larger k, so it is held at the 32-bit maximum.
+std::int32_t OrderInterval(Real orderQuantity, Real meanDemand);
+
+// Slots 1 .. L at the start of an FOQ run: Q in every slot whose number is a multiple of k, 0 in
+// the others.
+void FillOrderQuantitySlots(std::vector<Real>& pipeline, std::int32_t L, Real orderQuantity,
+                            std::int32_t orderInterval);
+
+// The stock-out interval statistics of the measured horizon. periodsSinceStockout is -1 before
+// the first stock-out and afterwards the periods since the last one.
+inline constexpr Real kNoStockoutYet = -1;
+
+inline void CountStockoutInterval(bool stockout, Real& periodsSinceStockout, PolicyState& policy) {
+    if (stockout) {
+        if (periodsSinceStockout >= 0) {
+            policy.intervalCount = policy.intervalCount + 1;
+            policy.intervalSum = policy.intervalSum + periodsSinceStockout;
+            policy.intervalSumSq =
+                policy.intervalSumSq + periodsSinceStockout * periodsSinceStockout;
+        }
+        periodsSinceStockout = 1;
+    } else if (periodsSinceStockout > 0) {
+        periodsSinceStockout = periodsSinceStockout + 1;
+    }
+}
+
+// Sum X^2 / Sum X over the recorded intervals, formed as (sumSq / count) / (sum / count); left
+// unchanged when no interval was recorded.
+inline void UpdateIntervalRatio(const PolicyState& policy, Real& intervalRatio) {
+    if (policy.intervalCount > 0) {
+        const Real meanInterval = policy.intervalSum / policy.intervalCount;
+        const Real meanSquaredInterval = policy.intervalSumSq / policy.intervalCount;
+        intervalRatio = meanSquaredInterval / meanInterval;
+    }
+}
+
+}  // namespace quendar

@@ -1,0 +1,111 @@
+#include "optimization/optimizer.h"
+
+#include <cmath>
+#include <utility>
+
+#include "common/fp_faults.h"
+#include "common/number_text.h"
+#include "optimization/search.h"
+
+namespace quendar {
+namespace {
+
+// Ends the optimization between two evaluation runs.
+struct OptimizationStopped {
+    std::optional<std::string> fault;  // nothing: cancelled
+};
+
+// The four figures of the last run of the search just finished.
+PolicyResult ResultOfLastRun(PolicyKind kind, Real parameter, const PolicyState& policy) {
+    const Real N = kMeasuredPeriods;
+    PolicyResult result;
+    result.kind = kind;
+    result.parameter = parameter;
+    result.p3 = 1 - policy.stockoutCount / N;
+    result.inventory = policy.inventorySum / N;
+    result.costs = policy.costSum / N;
+    result.orderVolatility = 0;
+    // Without a positive order (S <= 0) or with orders so even that rounding leaves no positive
+    // variance, nothing varies; the quotients would be 0 / 0 or the root of a negative number.
+    if (kind != PolicyKind::OrderQuantity && policy.orderCount > 0) {
+        const Real mu = policy.orderSum / policy.orderCount;
+        const Real variance = policy.orderSumSq / policy.orderCount - mu * mu;
+        if (variance > 0) result.orderVolatility = std::sqrt(variance) / mu;
+    }
+    result.parameterText =
+        kind == PolicyKind::FixedP3 ? FormatFixed(parameter, 5, 3) : FormatFixed(parameter, 8, 2);
+    result.costsText = FormatFixed(result.costs, 8, 2);
+    result.inventoryText = FormatFixed(result.inventory, 8, 2);
+    result.p3Text = FormatFixed(result.p3, 5, 3);
+    result.volatilityText = FormatFixed(result.orderVolatility, 6, 2);
+    return result;
+}
+
+}  // namespace
+
+OptimizationOutcome RunOptimization(const ModelInputs& inputs,
+                                    const OptimizationCallbacks& callbacks) {
+    OptimizationOutcome outcome;
+    ClearFloatingPointFaults();
+
+    PolicyKind searching = PolicyKind::BaseStock;
+    int evaluationRuns = 0;
+    // The callbacks' own arithmetic is no fault of the optimization: the flags are cleared after
+    // them, once those of the last run have been read.
+    const auto pollCancel = [&] {
+        if (callbacks.cancelled && callbacks.cancelled()) throw OptimizationStopped{};
+        ClearFloatingPointFaults();
+    };
+
+    OptimizationState state;
+    state.afterEvaluationRun = [&] {
+        evaluationRuns = evaluationRuns + 1;
+        if (auto fault = FloatingPointFault()) throw OptimizationStopped{std::move(fault)};
+        if (callbacks.onProgress) callbacks.onProgress({searching, evaluationRuns});
+        pollCancel();
+    };
+    const auto startSearch = [&](PolicyKind kind) {
+        searching = kind;
+        evaluationRuns = 0;
+        pollCancel();
+    };
+    const auto report = [&](PolicyResult result) {
+        if (auto fault = FloatingPointFault()) throw OptimizationStopped{std::move(fault)};
+        result.evaluationRuns = evaluationRuns;
+        outcome.results.push_back(result);
+        if (callbacks.onResult) callbacks.onResult(outcome.results.back());
+        ClearFloatingPointFaults();
+    };
+    const char* wideningNote = "the widening of the search bracket reached its bound";
+
+    try {
+        state.evaluation = MakeEvaluationState(inputs);
+        if (auto fault = FloatingPointFault()) throw OptimizationStopped{std::move(fault)};
+        const PolicyState& policy = state.evaluation.policy;
+
+        startSearch(PolicyKind::BaseStock);
+        const BracketOutcome baseStock = OptimizeBaseStock(state);
+        PolicyResult result =
+            ResultOfLastRun(PolicyKind::BaseStock, state.optimalBaseStockLevel, policy);
+        if (baseStock.wideningBounded) result.note = wideningNote;
+        report(std::move(result));
+
+        startSearch(PolicyKind::OrderQuantity);
+        const BracketOutcome orderQuantity = OptimizeOrderQuantity(state);
+        result = ResultOfLastRun(PolicyKind::OrderQuantity, state.optimalOrderQuantity, policy);
+        if (orderQuantity.wideningBounded) result.note = wideningNote;
+        report(std::move(result));
+
+        startSearch(PolicyKind::FixedP3);
+        const P3SearchOutcome fixedP3 = OptimizeTargetP3(state);
+        result = ResultOfLastRun(PolicyKind::FixedP3, policy.targetP3, policy);
+        if (fixedP3.reachedRangeEnd) result.note = "P3 search reached the end of its range";
+        report(std::move(result));
+    } catch (const OptimizationStopped& stop) {
+        outcome.fault = stop.fault;
+        outcome.cancelled = !stop.fault;
+    }
+    return outcome;
+}
+
+}  // namespace quendar

@@ -1,0 +1,207 @@
+#include "optimization/search.h"
+
+#include <cmath>
+
+namespace quendar {
+namespace {
+
+void AfterEvaluationRun(OptimizationState& state) {
+    if (state.afterEvaluationRun) state.afterEvaluationRun();
+}
+
+Real RatioAfterFixedP3Run(OptimizationState& state, Real target) {
+    state.evaluation.policy.targetP3 = target;
+    EvaluateFixedP3(state.evaluation, kP3WarmUpPeriods, kP3SearchPeriods);
+    AfterEvaluationRun(state);
+    return state.evaluation.intervalRatio;
+}
+
+bool InsideTargetRange(Real target) { return target > 0 && target < 1; }
+
+}  // namespace
+
+BracketOutcome BracketSearch(const CostFunction& cost, Real& point, int maxSteps, Real relTolerance,
+                             Real expansionFactor) {
+    BracketOutcome outcome;
+    const Real k = expansionFactor;
+    Real M = point;
+    Real A = point / 2;
+    Real B = point * 2;
+    Real C = cost(M);
+
+    // The ends are compared with the fixed cost of the start only; a cheaper end does not
+    // become the middle.
+    for (int rounds = 0; C >= cost(B); ++rounds) {
+        if (rounds == kMaxWideningRounds) {
+            outcome.wideningBounded = true;
+            break;
+        }
+        B = B + k * (B - M);
+    }
+    for (int rounds = 0; C >= cost(A); ++rounds) {
+        if (rounds == kMaxWideningRounds) {
+            outcome.wideningBounded = true;
+            break;
+        }
+        A = A - k * (M - A);
+    }
+
+    const Real absoluteWidth = 0.01L;
+    int steps = 0;
+    while ((B - A) > relTolerance * std::fabs(M) && steps < maxSteps &&
+           std::fabs(B - A) > absoluteWidth) {
+        steps = steps + 1;
+        Real P = (A + M) / 2;
+        Real D = cost(P);
+        if (D < C) {
+            B = M;
+            M = P;
+            C = D;
+        } else {
+            A = P;
+        }
+        P = (B + M) / 2;
+        D = cost(P);
+        if (D < C) {
+            A = M;
+            M = P;
+            C = D;
+        } else {
+            B = P;
+        }
+    }
+
+    const Real x = ((A + M) + B) / 3;
+    cost(x);  // leaves the statistics of the run at the result
+    point = x;
+    return outcome;
+}
+
+Real PenalizedCostBS(OptimizationState& state, Real baseStockLevel) {
+    Real cost;
+    if (baseStockLevel >= 0) {
+        cost = EvaluateBaseStock(state.evaluation, baseStockLevel);
+    } else {
+        cost = EvaluateBaseStock(state.evaluation, 0) - 10 * baseStockLevel;
+    }
+    AfterEvaluationRun(state);
+    return cost;
+}
+
+Real PenalizedCostFOQ(OptimizationState& state, Real orderQuantity) {
+    Real cost;
+    if (orderQuantity >= kOrderFloor) {
+        cost = EvaluateOrderQuantity(state.evaluation, orderQuantity);
+    } else {
+        cost = EvaluateOrderQuantity(state.evaluation, kOrderFloor) +
+               10 * (kOrderFloor - orderQuantity);
+    }
+    AfterEvaluationRun(state);
+    return cost;
+}
+
+BracketOutcome OptimizeBaseStock(OptimizationState& state) {
+    const ModelInputs& inputs = state.evaluation.inputs;
+    state.optimalBaseStockLevel = (inputs.leadTime + 1) * state.evaluation.policy.demand.meanDemand;
+    return BracketSearch([&](Real S) { return PenalizedCostBS(state, S); },
+                         state.optimalBaseStockLevel, 1000, 0.01L, 2);
+}
+
+BracketOutcome OptimizeOrderQuantity(OptimizationState& state) {
+    state.optimalOrderQuantity = state.evaluation.policy.demand.meanDemand / 2;
+    const BracketOutcome outcome = BracketSearch([&](Real Q) { return PenalizedCostFOQ(state, Q); },
+                                                 state.optimalOrderQuantity, 1000, 0.01L, 1.2L);
+    if (kOrderFloor > state.optimalOrderQuantity) state.optimalOrderQuantity = kOrderFloor;
+    return outcome;
+}
+
+Real P3Threshold(Real penaltyCost, Real holdingCost) {
+    return (penaltyCost * 2 + holdingCost) / holdingCost;
+}
+
+Real StartingTargetP3(Real baseStockCost, Real baseStockFraction, Real orderQuantityCost,
+                      Real orderQuantityFraction) {
+    return baseStockCost <= orderQuantityCost ? baseStockFraction : orderQuantityFraction;
+}
+
+P3Bracket SearchTargetP3(Real start, Real threshold, const RatioFunction& ratioAt) {
+    P3Bracket bracket;
+    Real target = start;
+    const Real difference = ratioAt(target) - threshold;
+    if (difference > 0) {
+        bracket.upperEnd = target;
+        Real ratio;
+        do {
+            const Real next = target - kP3Step;
+            if (!InsideTargetRange(next)) {
+                bracket.reachedRangeEnd = true;
+                break;
+            }
+            target = next;
+            ratio = ratioAt(target);
+        } while (ratio >= threshold);
+        bracket.lowerEnd = target;
+    } else if (difference < 0) {
+        bracket.lowerEnd = target;
+        Real ratio;
+        do {
+            const Real next = target + kP3Step;
+            if (!InsideTargetRange(next)) {
+                bracket.reachedRangeEnd = true;
+                break;
+            }
+            target = next;
+            ratio = ratioAt(target);
+        } while (ratio <= threshold);
+        bracket.upperEnd = target;
+    } else {
+        bracket.lowerEnd = target;
+        bracket.upperEnd = target;
+    }
+    if (bracket.reachedRangeEnd) {
+        bracket.lowerEnd = target;
+        bracket.upperEnd = target;
+    }
+
+    while ((bracket.upperEnd - bracket.lowerEnd) > kP3BracketWidth) {
+        target = (bracket.upperEnd + bracket.lowerEnd) / 2;
+        if (ratioAt(target) <= threshold) {
+            bracket.lowerEnd = target;
+        } else {
+            bracket.upperEnd = target;
+        }
+    }
+    bracket.target = (bracket.upperEnd + bracket.lowerEnd) / 2;
+    return bracket;
+}
+
+P3SearchOutcome OptimizeTargetP3(OptimizationState& state) {
+    PolicyState& policy = state.evaluation.policy;
+    const Real N = kMeasuredPeriods;
+
+    OptimizeBaseStock(state);
+    const Real baseStockCost = policy.costSum / N;
+    const Real baseStockFraction = 1 - policy.stockoutCount / N;
+    policy.targetP3 = baseStockFraction;
+
+    OptimizeOrderQuantity(state);
+    const Real orderQuantityCost = policy.costSum / N;
+    const Real orderQuantityFraction = 1 - policy.stockoutCount / N;
+
+    Real start = StartingTargetP3(baseStockCost, baseStockFraction, orderQuantityCost,
+                                  orderQuantityFraction);
+    // No order can exceed a target of 1 (a run without any stock-out gives it, e.g. for
+    // deterministic demand): start from the highest fraction below 1 that a run can show.
+    if (!(start < 1)) start = 1 - 1 / N;
+    const Real threshold =
+        P3Threshold(state.evaluation.inputs.penaltyCost, state.evaluation.inputs.holdingCost);
+    const P3Bracket bracket = SearchTargetP3(
+        start, threshold, [&](Real target) { return RatioAfterFixedP3Run(state, target); });
+
+    policy.targetP3 = bracket.target;
+    EvaluateFixedP3(state.evaluation, kP3WarmUpPeriods, kMeasuredPeriods);
+    AfterEvaluationRun(state);
+    return {bracket.reachedRangeEnd};
+}
+
+}  // namespace quendar

@@ -1,0 +1,128 @@
+#include "optimization/optimizer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "optimization/search.h"
+
+namespace quendar {
+namespace {
+
+ModelInputs Inputs(Real leadTime) {
+    ModelInputs inputs;
+    inputs.meanDemand = 100;
+    inputs.sdDemand = 100;
+    inputs.leadTime = leadTime;
+    inputs.holdingCost = 1;
+    inputs.penaltyCost = 19;
+    return inputs;
+}
+
+// The design-time inputs: the FOQ search returns the Q the window shows at design time.
+TEST(RunOptimization, DesignTimeInputs) {
+    std::vector<PolicyKind> reported;
+    std::vector<OptimizationProgress> progress;
+    OptimizationCallbacks callbacks;
+    callbacks.onResult = [&](const PolicyResult& r) { reported.push_back(r.kind); };
+    callbacks.onProgress = [&](const OptimizationProgress& p) { progress.push_back(p); };
+    const OptimizationOutcome outcome = RunOptimization(Inputs(4), callbacks);
+
+    ASSERT_FALSE(outcome.fault);
+    ASSERT_FALSE(outcome.cancelled);
+    ASSERT_EQ(outcome.results.size(), 3u);
+    EXPECT_EQ(reported, (std::vector<PolicyKind>{PolicyKind::BaseStock, PolicyKind::OrderQuantity,
+                                                 PolicyKind::FixedP3}));
+    const PolicyResult& bs = outcome.results[0];
+    const PolicyResult& foq = outcome.results[1];
+    const PolicyResult& fp3 = outcome.results[2];
+    EXPECT_EQ(foq.parameterText, "   83.53");
+    EXPECT_EQ(foq.volatilityText, "  0.00");
+    for (const PolicyResult& r : outcome.results) {
+        EXPECT_EQ(r.parameterText.size(), r.kind == PolicyKind::FixedP3 ? 5u : 8u);
+        EXPECT_EQ(r.costsText.size(), 8u);
+        EXPECT_EQ(r.inventoryText.size(), 8u);
+        EXPECT_EQ(r.p3Text.size(), 5u);
+        EXPECT_EQ(r.volatilityText.size(), 6u);
+        EXPECT_EQ(r.note, "");
+    }
+    EXPECT_GT(bs.orderVolatility, 0);
+    // The P3 search counts the BS and FOQ searches it repeats.
+    EXPECT_GT(fp3.evaluationRuns, bs.evaluationRuns + foq.evaluationRuns);
+
+    // Progress after every run, counted per search.
+    ASSERT_EQ(progress.size(), static_cast<std::size_t>(bs.evaluationRuns + foq.evaluationRuns +
+                                                        fp3.evaluationRuns));
+    std::size_t i = 0;
+    for (const PolicyResult& r : outcome.results) {
+        for (int run = 1; run <= r.evaluationRuns; ++run, ++i) {
+            EXPECT_EQ(progress[i].policy, r.kind);
+            EXPECT_EQ(progress[i].evaluationRuns, run);
+        }
+    }
+}
+
+// The P3 search repeats the BS and FOQ searches with the same inputs and seeds, so they return
+// what the driver's own searches returned, and the driver gives the same as the searches alone.
+TEST(OptimizeTargetP3, RepeatsTheSearchesExactly) {
+    OptimizationState state;
+    state.evaluation = MakeEvaluationState(Inputs(1));
+    OptimizeBaseStock(state);
+    const Real baseStockLevel = state.optimalBaseStockLevel;
+    const PolicyState afterBaseStock = state.evaluation.policy;
+    OptimizeOrderQuantity(state);
+    const Real orderQuantity = state.optimalOrderQuantity;
+
+    OptimizeTargetP3(state);
+    EXPECT_EQ(state.optimalBaseStockLevel, baseStockLevel);
+    EXPECT_EQ(state.optimalOrderQuantity, orderQuantity);
+
+    const OptimizationOutcome outcome = RunOptimization(Inputs(1));
+    ASSERT_EQ(outcome.results.size(), 3u);
+    EXPECT_EQ(outcome.results[0].parameter, baseStockLevel);
+    EXPECT_EQ(outcome.results[0].costs, afterBaseStock.costSum / kMeasuredPeriods);
+    EXPECT_EQ(outcome.results[1].parameter, orderQuantity);
+    EXPECT_EQ(outcome.results[2].parameter, state.evaluation.policy.targetP3);
+    EXPECT_EQ(outcome.results[2].costs, state.evaluation.policy.costSum / kMeasuredPeriods);
+}
+
+TEST(RunOptimization, CancelKeepsWhatWasReported) {
+    int progressCalls = 0;
+    bool cancel = false;
+    OptimizationCallbacks callbacks;
+    callbacks.onResult = [&](const PolicyResult&) { cancel = true; };
+    callbacks.onProgress = [&](const OptimizationProgress&) { ++progressCalls; };
+    callbacks.cancelled = [&] { return cancel; };
+    const OptimizationOutcome outcome = RunOptimization(Inputs(4), callbacks);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_FALSE(outcome.fault);
+    ASSERT_EQ(outcome.results.size(), 1u);
+    EXPECT_EQ(outcome.results[0].kind, PolicyKind::BaseStock);
+    EXPECT_EQ(progressCalls, outcome.results[0].evaluationRuns);  // no run after the cancel
+
+    callbacks.onProgress = [&](const OptimizationProgress&) { ADD_FAILURE() << "ran"; };
+    cancel = true;
+    const OptimizationOutcome before = RunOptimization(Inputs(4), callbacks);
+    EXPECT_TRUE(before.cancelled);
+    EXPECT_TRUE(before.results.empty());
+}
+
+// Valid inputs whose costs overflow the extended range end with the fault after the first run.
+TEST(RunOptimization, FaultEndsTheOptimization) {
+    ModelInputs inputs = Inputs(4);
+    inputs.meanDemand = 1e4900L;
+    inputs.sdDemand = 1e4900L;
+    inputs.penaltyCost = 1e40L;
+    int progressCalls = 0;
+    OptimizationCallbacks callbacks;
+    callbacks.onProgress = [&](const OptimizationProgress&) { ++progressCalls; };
+    const OptimizationOutcome outcome = RunOptimization(inputs, callbacks);
+    ASSERT_TRUE(outcome.fault);
+    EXPECT_EQ(*outcome.fault, "Floating point overflow");
+    EXPECT_FALSE(outcome.cancelled);
+    EXPECT_TRUE(outcome.results.empty());
+    EXPECT_EQ(progressCalls, 0);
+}
+
+}  // namespace
+}  // namespace quendar
