@@ -1,0 +1,729 @@
+#include "app/main_window.h"
+
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <string>
+
+#include "app/policy_chart.h"
+#include "common/fp_faults.h"
+#include "common/number_text.h"
+#include "experiment/validation.h"
+
+namespace quendar {
+namespace {
+
+constexpr int kGridColumnWidth = 45;
+constexpr int kGridRowHeight = 18;
+constexpr int kDesignGridColumns = 6;
+
+QString FromStd(const std::string& text) { return QString::fromStdString(text); }
+
+Real Read(const QLineEdit* field) { return ReadNumber(field->text().toStdString()); }
+
+QString PolicyName(PolicyKind kind) {
+    switch (kind) {
+        case PolicyKind::BaseStock:
+            return QStringLiteral("BS");
+        case PolicyKind::OrderQuantity:
+            return QStringLiteral("FOQ");
+        case PolicyKind::FixedP3:
+            return QStringLiteral("FP3");
+    }
+    return {};
+}
+
+// Row 0 and column 0 are the grid's fixed cells: they label the outstanding orders and look like
+// headers, but they scroll with the grid like every other cell.
+void SetCell(QTableWidget* grid, int row, int column, const QString& text) {
+    QTableWidgetItem* item = grid->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setTextAlignment(column == 0 ? Qt::Alignment(Qt::AlignCenter)
+                                           : Qt::AlignRight | Qt::AlignVCenter);
+        item->setBackground(row == 0 || column == 0 ? grid->palette().button().color().darker(106)
+                                                    : QColor(Qt::white));
+        grid->setItem(row, column, item);
+    }
+    item->setText(text);
+    // A cell widens for a number longer than the usual eight characters rather than hide digits.
+    const int margin =
+        2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    const int needed = grid->fontMetrics().horizontalAdvance(text.trimmed()) + margin;
+    if (needed > grid->columnWidth(column)) grid->setColumnWidth(column, needed);
+}
+
+void SetColumnCount(QTableWidget* grid, int columns) {
+    grid->setColumnCount(columns);
+    for (int column = 0; column < columns; ++column) grid->setColumnWidth(column, kGridColumnWidth);
+    for (int row = 0; row < grid->rowCount(); ++row)
+        for (int column = 0; column < columns; ++column)
+            if (!grid->item(row, column)) SetCell(grid, row, column, {});
+}
+
+QTableWidget* MakeGrid(const QString& name) {
+    auto* grid = new QTableWidget(2, kDesignGridColumns);
+    grid->setObjectName(name);
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setMinimumSectionSize(1);
+    grid->verticalHeader()->setMinimumSectionSize(1);
+    grid->horizontalHeader()->setDefaultSectionSize(kGridColumnWidth);
+    grid->verticalHeader()->setDefaultSectionSize(kGridRowHeight);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->setFocusPolicy(Qt::NoFocus);
+    grid->setWordWrap(false);
+    // Cells are 45 pixels wide, made for a small font: eight-character numbers fit a point less.
+    QFont small = grid->font();
+    small.setPointSizeF(std::max(7.0, small.pointSizeF() - 1));
+    grid->setFont(small);
+    // Cell texts are right-aligned in eight characters; where the leading blanks do not fit, they
+    // are cut, not the number turned into an ellipsis.
+    grid->setTextElideMode(Qt::ElideNone);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Room for the scroll bar a long lead time brings, so the rows are never covered.
+    grid->setFixedHeight(2 * kGridRowHeight + 2 * grid->frameWidth() +
+                         grid->horizontalScrollBar()->sizeHint().height());
+    grid->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Beyond its cells the grid shows the window's background, as a grid of few columns should.
+    QPalette palette = grid->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    grid->setPalette(palette);
+    SetColumnCount(grid, kDesignGridColumns);
+    return grid;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent),
+      messageSink(
+          [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); }),
+      optimizer([](const ModelInputs& inputs, const OptimizationCallbacks& callbacks) {
+          return RunOptimization(inputs, callbacks);
+      }) {
+    setWindowTitle(tr("Quendar model"));
+    buildUi();
+
+    for (QLineEdit* field : {meanDemandEdit, sdDemandEdit, leadTimeEdit, holdingCostEdit,
+                             penaltyCostEdit, baseStockEdit, orderQuantityEdit, targetP3Edit})
+        connect(field, &QLineEdit::textChanged, this, [this] { needInitiation(); });
+    optimizeButton->installEventFilter(this);
+    simulationButton->installEventFilter(this);
+
+    connect(optimizeButton, &QPushButton::clicked, this,
+            [this] { guarded([this] { button1Click(); }); });
+    connect(initiateButton, &QPushButton::clicked, this,
+            [this] { guarded([this] { button4Click(); }); });
+    connect(nextButton, &QPushButton::clicked, this,
+            [this] { guarded([this] { button3Click(); }); });
+    connect(simulationButton, &QPushButton::clicked, this,
+            [this] { guarded([this] { button2Click(); }); });
+    connect(stopButton, &QPushButton::clicked, this,
+            [this] { guarded([this] { bitBtn2Click(); }); });
+    connect(cancelButton, &QPushButton::clicked, this,
+            [this] { guarded([this] { cancelOptimization(); }); });
+
+    simulationTimer = new QTimer(this);
+    simulationTimer->setSingleShot(true);
+    connect(simulationTimer, &QTimer::timeout, this,
+            [this] { guarded([this] { simulationStep(); }); });
+
+    resize(1126, 855);
+    needInitiation();
+}
+
+// The optimization thread must end before the controls it reports to are destroyed.
+MainWindow::~MainWindow() { optimization.reset(); }
+
+void MainWindow::setMessageSink(MessageSink sink) { messageSink = std::move(sink); }
+
+void MainWindow::setOptimizer(Optimizer newOptimizer) { optimizer = std::move(newOptimizer); }
+
+// ---------------------------------------------------------------------------------------------
+// Controls
+
+QLabel* MainWindow::makeLabel(int number, const QString& text, const QString& hint) {
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("StaticText%1").arg(number));
+    if (!hint.isEmpty()) label->setToolTip(hint);
+    return label;
+}
+
+QLineEdit* MainWindow::makeField(int number, const QString& text) {
+    auto* field = new QLineEdit(text);
+    field->setObjectName(QStringLiteral("Edit%1").arg(number));
+    field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const int textWidth = field->fontMetrics().horizontalAdvance(QStringLiteral("00000.00"));
+    field->setFixedWidth(textWidth + 12);
+    return field;
+}
+
+void MainWindow::buildUi() {
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(6, 6, 6, 2);
+    layout->setSpacing(6);
+
+    auto* band = new QHBoxLayout;
+    band->setSpacing(6);
+    band->addWidget(buildInputs());
+    band->addWidget(buildPolicyTable());
+    band->addWidget(buildButtons(), 1);
+    layout->addLayout(band);
+
+    for (PolicyKind kind : kPolicies) layout->addWidget(buildPanel(kind), 1);
+    setCentralWidget(central);
+    buildStatusBar();
+}
+
+QWidget* MainWindow::buildInputs() {
+    const InputTexts design;
+    auto* box = new QGroupBox;
+    auto* grid = new QGridLayout(box);
+    grid->setHorizontalSpacing(8);
+    meanDemandEdit = makeField(1, design.meanDemand);
+    sdDemandEdit = makeField(2, design.sdDemand);
+    leadTimeEdit = makeField(3, design.leadTime);
+    holdingCostEdit = makeField(9, design.holdingCost);
+    penaltyCostEdit = makeField(10, design.penaltyCost);
+
+    grid->addWidget(makeLabel(1, tr("E[D]"), tr("Average demand per review period")), 0, 0);
+    grid->addWidget(meanDemandEdit, 0, 1);
+    grid->addWidget(makeLabel(2, tr("s(D)"), tr("Standard deviation demand per review period")), 1,
+                    0);
+    grid->addWidget(sdDemandEdit, 1, 1);
+    grid->addWidget(makeLabel(3, tr("L"), tr("Lead time in review periods")), 2, 0);
+    grid->addWidget(leadTimeEdit, 2, 1);
+    grid->addItem(new QSpacerItem(10, 0), 0, 2);
+    grid->addWidget(makeLabel(4, tr("h"), tr("Holding cost per item on stock at end of period")), 0,
+                    3);
+    grid->addWidget(holdingCostEdit, 0, 4);
+    grid->addWidget(makeLabel(5, tr("p"), tr("Penalty cost per item lost")), 1, 3);
+    grid->addWidget(penaltyCostEdit, 1, 4);
+    grid->setRowStretch(3, 1);
+    return box;
+}
+
+QWidget* MainWindow::buildPolicyTable() {
+    const InputTexts design;
+    auto* box = new QGroupBox;
+    auto* grid = new QGridLayout(box);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(2);
+
+    const auto head = [&](int number, const QString& text, const QString& hint, int column) {
+        QLabel* label = makeLabel(number, text, hint);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        // Two-word heads take two lines, so each column is as narrow as its fields.
+        label->setWordWrap(true);
+        grid->addWidget(label, 0, column, Qt::AlignBottom);
+    };
+    head(6, tr("Policy parameter"),
+         tr("Optimal parameter according to simulation-based optimization"), 1);
+    head(7, tr("Costs"), tr("Average sum of holding and penalty costs per period"), 2);
+    head(8, tr("Inventory"), tr("Average inventory at end of period"), 3);
+    head(9, tr("P3"), tr("Non-stockout probability at end of period"), 4);
+    head(10, tr("Order volatility"), tr("Coefficient of variation of replenishment orders"), 5);
+
+    baseStockEdit = makeField(4, design.baseStockLevel);
+    orderQuantityEdit = makeField(5, design.orderQuantity);
+    targetP3Edit = makeField(6, design.targetP3);
+
+    struct RowDesign {
+        PolicyKind kind;
+        int titleNumber;
+        const char* title;
+        QLineEdit* parameter;
+        int costs, inventory, p3, volatility;
+    };
+    const RowDesign rows[] = {
+        {PolicyKind::BaseStock, 11, "Base stock policy", baseStockEdit, 15, 18, 21, 24},
+        {PolicyKind::OrderQuantity, 12, "Fixed order quantity policy", orderQuantityEdit, 16, 19,
+         22, 25},
+        {PolicyKind::FixedP3, 13, "Fixed P3 policy", targetP3Edit, 17, 20, 23, 26},
+    };
+    const QPixmap noteIcon =
+        style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(QSize(16, 16));
+    // The parameter of every row carries a label above it; S shares the column head's.
+    int gridRow = 1;
+    for (const RowDesign& design : rows) {
+        if (design.kind == PolicyKind::OrderQuantity)
+            grid->addWidget(makeLabel(14, tr("Q")), gridRow++, 1, Qt::AlignBottom);
+        if (design.kind == PolicyKind::FixedP3)
+            grid->addWidget(makeLabel(15, tr("P3")), gridRow++, 1, Qt::AlignBottom);
+        ResultRow& row = resultRow(design.kind);
+        row.title = makeLabel(design.titleNumber, tr(design.title));
+        row.parameter = design.parameter;
+        row.costs = makeField(design.costs);
+        row.inventory = makeField(design.inventory);
+        row.p3 = makeField(design.p3);
+        row.volatility = makeField(design.volatility);
+        row.noteMark = new QLabel;
+        row.noteMark->setObjectName(PolicyName(design.kind) + QStringLiteral("Note"));
+        row.noteMark->setPixmap(noteIcon);
+        QSizePolicy keepRoom = row.noteMark->sizePolicy();
+        keepRoom.setRetainSizeWhenHidden(true);
+        row.noteMark->setSizePolicy(keepRoom);
+        row.noteMark->hide();
+        grid->addWidget(row.title, gridRow, 0);
+        grid->addWidget(row.parameter, gridRow, 1);
+        grid->addWidget(row.costs, gridRow, 2);
+        grid->addWidget(row.inventory, gridRow, 3);
+        grid->addWidget(row.p3, gridRow, 4);
+        grid->addWidget(row.volatility, gridRow, 5);
+        grid->addWidget(row.noteMark, gridRow, 6);
+        ++gridRow;
+    }
+    grid->setRowStretch(gridRow, 1);
+    return box;
+}
+
+QWidget* MainWindow::buildButtons() {
+    const InputTexts design;
+    auto* box = new QGroupBox;
+    auto* grid = new QGridLayout(box);
+    grid->setHorizontalSpacing(8);
+
+    const auto button = [](const QString& name, const QString& caption, const QString& hint) {
+        auto* b = new QPushButton(caption);
+        b->setObjectName(name);
+        b->setToolTip(hint);
+        b->setAutoDefault(false);
+        return b;
+    };
+    optimizeButton = button(QStringLiteral("Button1"), tr("Optimize parameters"),
+                            tr("Simulation-based optimization of the policy parameters"));
+    initiateButton = button(QStringLiteral("Button4"), tr("Initiate experiment"),
+                            tr("Initiates a period-by-period simulation of the policies"));
+    nextButton =
+        button(QStringLiteral("Button3"), tr("Next period"), tr("Moves simulation to next period"));
+    simulationButton = button(QStringLiteral("Button2"), tr("Simulation"),
+                              tr("Automatic simulation over simulation length"));
+    stopButton = button(QStringLiteral("BitBtn2"), tr("Stop"), tr("Stop working with the tool"));
+    stopButton->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+
+    // The run's button also names the way to end a run, so it is as wide as that caption.
+    const int buttonWidth =
+        simulationButton->fontMetrics().horizontalAdvance(tr("Optimize parameters")) + 24;
+    for (QPushButton* b : {optimizeButton, initiateButton, nextButton, simulationButton})
+        b->setMinimumWidth(buttonWidth);
+
+    lengthEdit = makeField(33, design.simulationLength);
+    speedEdit = makeField(34, design.simulationSpeed);
+
+    grid->addWidget(optimizeButton, 0, 0);
+    grid->addWidget(initiateButton, 1, 0);
+    grid->addWidget(nextButton, 2, 0);
+    grid->addWidget(simulationButton, 3, 0);
+    grid->setRowStretch(4, 1);
+
+    auto* run = new QVBoxLayout;
+    run->setSpacing(2);
+    run->addWidget(stopButton, 0, Qt::AlignRight | Qt::AlignTop);
+    run->addStretch(1);
+    run->addWidget(makeLabel(16, tr("Simulation length")));
+    run->addWidget(lengthEdit);
+    run->addSpacing(4);
+    run->addWidget(makeLabel(17, tr("Simulation speed")));
+    run->addWidget(speedEdit);
+    grid->addLayout(run, 0, 1, 5, 1);
+    grid->setColumnStretch(1, 1);
+    return box;
+}
+
+QWidget* MainWindow::buildPanel(PolicyKind kind) {
+    struct PanelDesign {
+        const char* title;
+        const char* chartTitle;
+        int averageCosts, averageInventory, satisfiedDemand, orderVolatility;
+    };
+    static const PanelDesign designs[] = {
+        {"Base Stock policy", "BS policy", 7, 8, 27, 28},
+        {"Fixed Order Quantity policy", "FOQ policy", 11, 12, 29, 30},
+        {"Fixed P3 policy", "FP3 policy", 13, 14, 31, 32},
+    };
+    const int index = static_cast<int>(kind) - 1;
+    const PanelDesign& design = designs[index];
+    const int firstLabel = 18 + 6 * index;
+    PolicyPanel& p = panel(kind);
+
+    auto* box = new QGroupBox;
+    auto* layout = new QHBoxLayout(box);
+    auto* left = new QGridLayout;
+    left->setHorizontalSpacing(8);
+    left->setVerticalSpacing(4);
+
+    QLabel* title = makeLabel(firstLabel, tr(design.title));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    p.averageCosts = makeField(design.averageCosts);
+    p.averageInventory = makeField(design.averageInventory);
+    p.satisfiedDemand = makeField(design.satisfiedDemand);
+    p.orderVolatility = makeField(design.orderVolatility);
+    p.grid = MakeGrid(QStringLiteral("StringGrid%1").arg(index + 1));
+
+    left->addWidget(title, 0, 0, 1, 5);
+    left->addWidget(
+        makeLabel(firstLabel + 1, tr("Average costs"), tr("Average costs until current period")), 1,
+        0);
+    left->addWidget(p.averageCosts, 1, 1);
+    left->addWidget(makeLabel(firstLabel + 2, tr("Average inventory"),
+                              tr("Average inventory until current period")),
+                    2, 0);
+    left->addWidget(p.averageInventory, 2, 1);
+    left->addItem(new QSpacerItem(8, 0), 1, 2);
+    left->addWidget(makeLabel(firstLabel + 3, tr(" Sat. demand (%)"),
+                              tr("Percentage lost demand until current period")),
+                    1, 3);
+    left->addWidget(p.satisfiedDemand, 1, 4);
+    left->addWidget(makeLabel(firstLabel + 4, tr("Order volatility"),
+                              tr("Coefficient of variation of repelnishment orders until current "
+                                 "period")),
+                    2, 3);
+    left->addWidget(p.orderVolatility, 2, 4);
+    left->addWidget(makeLabel(firstLabel + 5, tr("Outstanding orders"),
+                              tr("Replenishment orders outstanding at the start of the current "
+                                 "period")),
+                    3, 0, 1, 5);
+    left->addWidget(p.grid, 4, 0, 1, 5);
+    left->setRowStretch(5, 1);
+
+    p.chart = new PolicyChart(tr(design.chartTitle), tr("Inventory"), tr("Orders"));
+    p.chart->setObjectName(QStringLiteral("Chart%1").arg(index + 1));
+    p.chart->inventorySeries()->setObjectName(QStringLiteral("Series%1").arg(2 * index + 1));
+    p.chart->ordersSeries()->setObjectName(QStringLiteral("Series%1").arg(2 * index + 2));
+
+    layout->addLayout(left);
+    layout->addWidget(p.chart, 1);
+    return box;
+}
+
+void MainWindow::buildStatusBar() {
+    statusText = new QLabel;
+    statusText->setObjectName(QStringLiteral("StatusText"));
+    statusText->setIndent(4);
+    busyIndicator = new QProgressBar;
+    busyIndicator->setObjectName(QStringLiteral("OptimizationProgress"));
+    busyIndicator->setRange(0, 0);
+    busyIndicator->setMaximumWidth(160);
+    busyIndicator->hide();
+    cancelButton = new QPushButton(tr("Cancel optimization"));
+    cancelButton->setObjectName(QStringLiteral("CancelOptimization"));
+    cancelButton->setAutoDefault(false);
+    cancelButton->hide();
+    statusBar()->addWidget(statusText, 1);
+    statusBar()->addPermanentWidget(busyIndicator);
+    statusBar()->addPermanentWidget(cancelButton);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut &&
+        (watched == optimizeButton || watched == simulationButton)) {
+        // The focus moving to another window or a popup is no focus leaving the button.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            needInitiation();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (windowState.simulationRunning) endSimulation(true);
+    if (optimization) {
+        optimization.reset();
+        ++optimizationId;
+        windowState.optimizationRunning = false;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        showMessage(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        showMessage(tr("An unexpected error ended the action."));
+    }
+}
+
+void MainWindow::showMessage(const QString& text) {
+    if (messageSink) messageSink(text);
+}
+
+void MainWindow::needInitiation() { windowState.needsInitiation = true; }
+
+void MainWindow::bitBtn2Click() { close(); }
+
+// ---------------------------------------------------------------------------------------------
+// The period-by-period experiment
+
+ModelInputs MainWindow::readExperimentInputs() const {
+    ModelInputs inputs;
+    inputs.meanDemand = Read(meanDemandEdit);
+    inputs.sdDemand = Read(sdDemandEdit);
+    inputs.leadTime = Read(leadTimeEdit);
+    inputs.holdingCost = Read(holdingCostEdit);
+    inputs.penaltyCost = Read(penaltyCostEdit);
+    inputs.baseStockLevel = Read(baseStockEdit);
+    inputs.orderQuantity = Read(orderQuantityEdit);
+    inputs.targetP3 = Read(targetP3Edit);
+    return inputs;
+}
+
+void MainWindow::button4Click() {
+    const ModelInputs inputs = readExperimentInputs();
+    if (const auto refusal = ValidateExperimentInputs(inputs)) {
+        showMessage(FromStd(*refusal));
+        return;
+    }
+    ClearFloatingPointFaults();
+    Experiment experiment = InitiateExperiment(inputs);
+    if (const auto fault = FloatingPointFault()) {
+        showMessage(FromStd(*fault));
+        return;
+    }
+    windowState.experiment = std::move(experiment);
+    windowState.needsInitiation = false;
+    resetExperimentDisplay(*windowState.experiment);
+}
+
+void MainWindow::resetExperimentDisplay(const Experiment& experiment) {
+    const std::int32_t L = experiment.leadTime;
+    for (PolicyKind kind : kPolicies) {
+        PolicyPanel& p = panel(kind);
+        SetColumnCount(p.grid, L + 1);
+        SetCell(p.grid, 0, 0, QStringLiteral("t"));
+        SetCell(p.grid, 1, 0, QStringLiteral("Q"));
+        const GridTexts texts = PipelineGrid(experiment.policy(kind), L);
+        for (std::size_t j = 0; j < texts.header.size(); ++j) {
+            SetCell(p.grid, 0, static_cast<int>(j) + 1, FromStd(texts.header[j]));
+            SetCell(p.grid, 1, static_cast<int>(j) + 1, FromStd(texts.values[j]));
+        }
+        p.grid->horizontalScrollBar()->setValue(0);
+        p.chart->clearPoints();
+    }
+}
+
+void MainWindow::showPeriod(const PolicyPeriodView& view) {
+    PolicyPanel& p = panel(view.kind);
+    for (std::size_t j = 0; j < view.grid.header.size(); ++j) {
+        SetCell(p.grid, 0, static_cast<int>(j) + 1, FromStd(view.grid.header[j]));
+        SetCell(p.grid, 1, static_cast<int>(j) + 1, FromStd(view.grid.values[j]));
+    }
+    p.chart->appendPeriod(FromStd(view.chartLabel), static_cast<double>(view.inventoryPoint),
+                          static_cast<double>(view.orderPoint));
+    if (view.averages) {
+        p.averageCosts->setText(FromStd(view.averages->averageCosts));
+        p.averageInventory->setText(FromStd(view.averages->averageInventory));
+        p.satisfiedDemand->setText(FromStd(view.averages->satisfiedDemand));
+        p.orderVolatility->setText(FromStd(view.averages->orderVolatility));
+    }
+}
+
+bool MainWindow::advanceAndShow() {
+    const PeriodOutcome outcome = AdvanceOnePeriod(*windowState.experiment);
+    for (const PolicyPeriodView& view : outcome.views) showPeriod(view);
+    if (outcome.fault) {
+        showMessage(FromStd(*outcome.fault));
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::button3Click() {
+    if (windowState.needsInitiation || !windowState.experiment) {
+        showMessage(tr("Initiate system first"));
+        return;
+    }
+    advanceAndShow();
+}
+
+void MainWindow::button2Click() {
+    if (windowState.simulationRunning) {
+        endSimulation(true);
+        return;
+    }
+    const Real length = Read(lengthEdit);
+    const Real speed = Read(speedEdit);
+    if (windowState.needsInitiation || !windowState.experiment) {
+        showMessage(tr("Initiate system first"));
+        return;
+    }
+    if (const auto refusal = ValidateSimulationSpeed(speed)) {
+        showMessage(FromStd(*refusal));
+        return;
+    }
+    windowState.simulationRunning = true;
+    windowState.simulationPeriods = RunPeriods(length, std::numeric_limits<std::int32_t>::max());
+    windowState.simulationDone = 0;
+    windowState.simulationPauseMs = static_cast<int>(PauseMilliseconds(speed));
+    simulationButton->setText(tr("Stop simulation"));
+    simulationButton->setToolTip(tr("Ends the automatic simulation now"));
+    setControlsEnabled(false);
+    statusText->setText(tr("Automatic simulation: %1 periods").arg(windowState.simulationPeriods));
+    // Every period returns to the event loop, which repaints the window before the pause.
+    simulationTimer->start(0);
+}
+
+void MainWindow::simulationStep() {
+    if (!windowState.simulationRunning) return;
+    const bool sound = advanceAndShow();
+    ++windowState.simulationDone;
+    statusText->setText(tr("Automatic simulation: period %1 of %2")
+                            .arg(windowState.simulationDone)
+                            .arg(windowState.simulationPeriods));
+    if (!sound) {
+        // A fault leaves the experiment where it stopped, still initiated.
+        endSimulation(false);
+    } else if (windowState.simulationDone >= windowState.simulationPeriods) {
+        endSimulation(true);
+    } else {
+        simulationTimer->start(windowState.simulationPauseMs);
+    }
+}
+
+void MainWindow::endSimulation(bool finished) {
+    simulationTimer->stop();
+    windowState.simulationRunning = false;
+    simulationButton->setText(tr("Simulation"));
+    simulationButton->setToolTip(tr("Automatic simulation over simulation length"));
+    setControlsEnabled(true);
+    statusText->setText(tr("Automatic simulation ended after %1 of %2 periods.")
+                            .arg(windowState.simulationDone)
+                            .arg(windowState.simulationPeriods));
+    if (finished) needInitiation();
+}
+
+void MainWindow::setControlsEnabled(bool enabled) {
+    for (QLineEdit* field :
+         {meanDemandEdit, sdDemandEdit, leadTimeEdit, holdingCostEdit, penaltyCostEdit,
+          baseStockEdit, orderQuantityEdit, targetP3Edit, lengthEdit, speedEdit})
+        field->setEnabled(enabled);
+    for (QPushButton* button : {optimizeButton, initiateButton, nextButton})
+        button->setEnabled(enabled);
+    simulationButton->setEnabled(enabled || windowState.simulationRunning);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The optimization
+
+ModelInputs MainWindow::readOptimizationInputs() const {
+    ModelInputs inputs;
+    inputs.meanDemand = Read(meanDemandEdit);
+    inputs.sdDemand = Read(sdDemandEdit);
+    inputs.leadTime = Read(leadTimeEdit);
+    inputs.holdingCost = Read(holdingCostEdit);
+    inputs.penaltyCost = Read(penaltyCostEdit);
+    return inputs;
+}
+
+void MainWindow::button1Click() {
+    const ModelInputs inputs = readOptimizationInputs();
+    if (const auto refusal = ValidateOptimizationInputs(inputs)) {
+        showMessage(FromStd(*refusal));
+        return;
+    }
+    windowState.optimizationRunning = true;
+    setControlsEnabled(false);
+    statusText->setText(tr("Optimizing the BS policy ..."));
+    busyIndicator->show();
+    cancelButton->setEnabled(true);
+    cancelButton->show();
+
+    const int id = ++optimizationId;
+    OptimizationTask::Handlers handlers;
+    handlers.onResult = [this, id](const PolicyResult& result) {
+        if (id == optimizationId) guarded([&] { showOptimizationResult(result); });
+    };
+    handlers.onProgress = [this, id](const OptimizationProgress& progress) {
+        if (id == optimizationId) guarded([&] { showOptimizationProgress(progress); });
+    };
+    handlers.onFinished = [this, id](const OptimizationOutcome& outcome) {
+        if (id == optimizationId) guarded([&] { endOptimization(outcome); });
+    };
+    optimization = std::make_unique<OptimizationTask>(this, optimizer, inputs, handlers);
+}
+
+void MainWindow::showOptimizationResult(const PolicyResult& result) {
+    ResultRow& row = resultRow(result.kind);
+    // The parameter fields are model inputs: a new text there marks the experiment as needing
+    // initiation through their change events, the same text does not.
+    row.parameter->setText(FromStd(result.parameterText));
+    row.costs->setText(FromStd(result.costsText));
+    row.inventory->setText(FromStd(result.inventoryText));
+    row.p3->setText(FromStd(result.p3Text));
+    row.volatility->setText(FromStd(result.volatilityText));
+    const QString note = FromStd(result.note);
+    for (QWidget* widget : {static_cast<QWidget*>(row.title), static_cast<QWidget*>(row.parameter),
+                            static_cast<QWidget*>(row.noteMark)})
+        widget->setToolTip(note);
+    row.noteMark->setVisible(!note.isEmpty());
+    if (!note.isEmpty())
+        statusText->setText(tr("%1 policy: %2").arg(PolicyName(result.kind), note));
+}
+
+void MainWindow::showOptimizationProgress(const OptimizationProgress& progress) {
+    statusText->setText(tr("Optimizing the %1 policy: evaluation run %2")
+                            .arg(PolicyName(progress.policy))
+                            .arg(progress.evaluationRuns));
+}
+
+void MainWindow::endOptimization(const OptimizationOutcome& outcome) {
+    const std::unique_ptr<OptimizationTask> finished = std::move(optimization);
+    ++optimizationId;
+    for (const PolicyResult& result : outcome.results) showOptimizationResult(result);
+    windowState.optimizationRunning = false;
+    busyIndicator->hide();
+    cancelButton->hide();
+    setControlsEnabled(true);
+
+    QStringList notes;
+    for (const PolicyResult& result : outcome.results)
+        if (!result.note.empty())
+            notes << tr("%1 policy: %2").arg(PolicyName(result.kind), FromStd(result.note));
+    QString summary = outcome.fault       ? tr("Optimization ended by a fault.")
+                      : outcome.cancelled ? tr("Optimization cancelled.")
+                                          : tr("Optimization finished.");
+    if (!notes.isEmpty()) summary += QLatin1Char(' ') + notes.join(QStringLiteral("; "));
+    statusText->setText(summary);
+    if (outcome.fault) showMessage(FromStd(*outcome.fault));
+}
+
+void MainWindow::cancelOptimization() {
+    if (!optimization) return;
+    optimization->cancel();
+    cancelButton->setEnabled(false);
+    statusText->setText(tr("Cancelling the optimization ..."));
+}
+
+}  // namespace quendar

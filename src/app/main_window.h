@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/optimization_task.h"
+#include "experiment/experiment.h"
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+
+namespace quendar {
+
+class PolicyChart;
+
+// Everything the window knows beyond what its controls show.
+struct WindowState {
+    // The experiment must be initiated before it can advance: set by the window's creation, by
+    // edits of the model inputs, by the focus leaving "Optimize parameters" or "Simulation" and at
+    // the end of an automatic run; cleared by "Initiate experiment".
+    bool needsInitiation = true;
+    std::optional<Experiment> experiment;
+
+    bool simulationRunning = false;
+    std::int64_t simulationPeriods = 0;  // periods the running automatic run covers
+    std::int64_t simulationDone = 0;     // periods it has advanced so far
+    int simulationPauseMs = 0;
+
+    bool optimizationRunning = false;
+};
+
+using MessageSink = std::function<void(const QString&)>;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    const WindowState& state() const { return windowState; }
+
+    // Every message the window gives goes here; by default a message box with an OK button.
+    void setMessageSink(MessageSink sink);
+    // The optimization behind "Optimize parameters"; by default RunOptimization.
+    void setOptimizer(Optimizer optimizer);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    struct PolicyPanel {
+        QLineEdit* averageCosts = nullptr;
+        QLineEdit* averageInventory = nullptr;
+        QLineEdit* satisfiedDemand = nullptr;
+        QLineEdit* orderVolatility = nullptr;
+        QTableWidget* grid = nullptr;
+        PolicyChart* chart = nullptr;
+    };
+    struct ResultRow {
+        QLabel* title = nullptr;
+        QLineEdit* parameter = nullptr;
+        QLineEdit* costs = nullptr;
+        QLineEdit* inventory = nullptr;
+        QLineEdit* p3 = nullptr;
+        QLineEdit* volatility = nullptr;
+        QLabel* noteMark = nullptr;
+    };
+
+    void buildUi();
+    QWidget* buildInputs();
+    QWidget* buildPolicyTable();
+    QWidget* buildButtons();
+    QWidget* buildPanel(PolicyKind kind);
+    void buildStatusBar();
+    QLabel* makeLabel(int number, const QString& text, const QString& hint = {});
+    QLineEdit* makeField(int number, const QString& text = {});
+
+    void button1Click();  // Optimize parameters
+    void button4Click();  // Initiate experiment
+    void button3Click();  // Next period
+    void button2Click();  // Simulation, or ending the running one
+    void bitBtn2Click();  // Stop
+    void needInitiation();
+
+    // Runs a handler so that no exception leaves it: one would end the program from a slot.
+    void guarded(const std::function<void()>& handler);
+    void showMessage(const QString& text);
+
+    ModelInputs readExperimentInputs() const;
+    ModelInputs readOptimizationInputs() const;
+    void resetExperimentDisplay(const Experiment& experiment);
+    void showPeriod(const PolicyPeriodView& view);
+    bool advanceAndShow();  // false when a floating-point fault ended the period
+
+    void simulationStep();
+    void endSimulation(bool finished);
+
+    void showOptimizationResult(const PolicyResult& result);
+    void showOptimizationProgress(const OptimizationProgress& progress);
+    void endOptimization(const OptimizationOutcome& outcome);
+    void cancelOptimization();
+
+    // While a run or an optimization works, only "Stop" and the way to end that work answer.
+    void setControlsEnabled(bool enabled);
+
+    PolicyPanel& panel(PolicyKind kind) { return panels[static_cast<std::size_t>(kind) - 1]; }
+    ResultRow& resultRow(PolicyKind kind) { return resultRows[static_cast<std::size_t>(kind) - 1]; }
+
+    WindowState windowState;
+    MessageSink messageSink;
+    Optimizer optimizer;
+    std::unique_ptr<OptimizationTask> optimization;
+    int optimizationId = 0;  // tells reports of a finished or abandoned task from the current one
+
+    QLineEdit* meanDemandEdit = nullptr;     // Edit1
+    QLineEdit* sdDemandEdit = nullptr;       // Edit2
+    QLineEdit* leadTimeEdit = nullptr;       // Edit3
+    QLineEdit* holdingCostEdit = nullptr;    // Edit9
+    QLineEdit* penaltyCostEdit = nullptr;    // Edit10
+    QLineEdit* baseStockEdit = nullptr;      // Edit4
+    QLineEdit* orderQuantityEdit = nullptr;  // Edit5
+    QLineEdit* targetP3Edit = nullptr;       // Edit6
+    QLineEdit* lengthEdit = nullptr;         // Edit33
+    QLineEdit* speedEdit = nullptr;          // Edit34
+
+    QPushButton* optimizeButton = nullptr;    // Button1
+    QPushButton* simulationButton = nullptr;  // Button2
+    QPushButton* nextButton = nullptr;        // Button3
+    QPushButton* initiateButton = nullptr;    // Button4
+    QPushButton* stopButton = nullptr;        // BitBtn2
+
+    std::array<PolicyPanel, 3> panels;
+    std::array<ResultRow, 3> resultRows;
+
+    QLabel* statusText = nullptr;
+    QProgressBar* busyIndicator = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QTimer* simulationTimer = nullptr;
+};
+
+}  // namespace quendar

@@ -1,0 +1,149 @@
+#include "app/policy_chart.h"
+
+#include <QChart>
+#include <QCursor>
+#include <QGraphicsLayout>
+#include <QLegend>
+#include <QLineSeries>
+#include <QToolTip>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+namespace quendar {
+namespace {
+
+// Ticks at 1, 2 or 5 times a power of ten, so that about `intervals` of them span the range.
+double NiceStep(double span, double intervals, double smallest) {
+    const double rough = std::max(span / intervals, smallest);
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (double factor : {1.0, 2.0, 5.0})
+        if (rough <= factor * power * (1 + 1e-9)) return factor * power;
+    return 10 * power;
+}
+
+// A value range on whole ticks that never collapses to a point and always shows 0, where stock
+// and orders start.
+void ApplyRange(QValueAxis* axis, double low, double high) {
+    low = std::min(low, 0.0);
+    if (high <= low) high = low + 1;
+    const double step = NiceStep(high - low, 4, 1e-6);
+    axis->setTickInterval(step);
+    axis->setRange(std::floor(low / step) * step, std::ceil(high / step) * step);
+}
+
+}  // namespace
+
+PolicyChart::PolicyChart(const QString& title, const QString& inventoryName,
+                         const QString& ordersName, QWidget* parent)
+    : QChartView(parent),
+      inventory(new QLineSeries),
+      orders(new QLineSeries),
+      time(new QValueAxis),
+      inventoryValues(new QValueAxis),
+      orderValues(new QValueAxis) {
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    chart->setTitleFont(titleFont);
+    chart->setMargins(QMargins(4, 2, 4, 2));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setBackgroundRoundness(0);
+    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->legend()->setFont(font());
+
+    inventory->setName(inventoryName);
+    orders->setName(ordersName);
+    inventory->setColor(Qt::red);
+    orders->setColor(Qt::darkGreen);
+    chart->addSeries(inventory);
+    chart->addSeries(orders);
+
+    time->setTitleText(tr("Time"));
+    time->setLabelFormat("%d");
+    for (QValueAxis* axis : {time, inventoryValues, orderValues}) {
+        axis->setTickType(QValueAxis::TicksDynamic);
+        axis->setTickAnchor(0);
+    }
+    inventoryValues->setLabelFormat("%g");
+    orderValues->setLabelFormat("%g");
+    inventoryValues->setLinePenColor(Qt::red);
+    orderValues->setLinePenColor(Qt::darkGreen);
+    for (QValueAxis* axis : {time, inventoryValues, orderValues}) {
+        axis->setLabelsFont(font());
+        axis->setTitleFont(font());
+    }
+    chart->addAxis(time, Qt::AlignBottom);
+    chart->addAxis(inventoryValues, Qt::AlignLeft);
+    chart->addAxis(orderValues, Qt::AlignRight);
+    inventory->attachAxis(time);
+    inventory->attachAxis(inventoryValues);
+    orders->attachAxis(time);
+    orders->attachAxis(orderValues);
+
+    setChart(chart);
+    setRenderHint(QPainter::Antialiasing);
+    setMinimumSize(320, 150);
+
+    connect(inventory, &QLineSeries::hovered, this, [this](const QPointF& point, bool entered) {
+        showPointTip(point, entered, inventory->name());
+    });
+    connect(orders, &QLineSeries::hovered, this, [this](const QPointF& point, bool entered) {
+        showPointTip(point, entered, orders->name());
+    });
+    rescale();
+}
+
+void PolicyChart::clearPoints() {
+    inventory->clear();
+    orders->clear();
+    labels.clear();
+    rescale();
+}
+
+void PolicyChart::appendPeriod(const QString& label, double inventoryValue, double orderValue) {
+    const double x = inventory->count();
+    if (labels.isEmpty()) {
+        inventoryLow = inventoryHigh = inventoryValue;
+        orderLow = orderHigh = orderValue;
+    } else {
+        inventoryLow = std::min(inventoryLow, inventoryValue);
+        inventoryHigh = std::max(inventoryHigh, inventoryValue);
+        orderLow = std::min(orderLow, orderValue);
+        orderHigh = std::max(orderHigh, orderValue);
+    }
+    labels.append(label);
+    inventory->append(x, inventoryValue);
+    orders->append(x, orderValue);
+    rescale();
+}
+
+void PolicyChart::rescale() {
+    const double last = std::max<double>(labels.size() - 1, 1);
+    time->setRange(0, last);
+    time->setTickInterval(NiceStep(last, 8, 1));
+    if (labels.isEmpty()) {
+        ApplyRange(inventoryValues, 0, 1);
+        ApplyRange(orderValues, 0, 1);
+    } else {
+        ApplyRange(inventoryValues, inventoryLow, inventoryHigh);
+        ApplyRange(orderValues, orderLow, orderHigh);
+    }
+}
+
+void PolicyChart::showPointTip(const QPointF& point, bool entered, const QString& what) {
+    const auto index = static_cast<qsizetype>(std::lround(point.x()));
+    if (!entered || index < 0 || index >= labels.size()) {
+        QToolTip::hideText();
+        return;
+    }
+    const QLineSeries* series = what == inventory->name() ? inventory : orders;
+    QToolTip::showText(QCursor::pos(),
+                       tr("Period %1\n%2: %3")
+                           .arg(labels[index].trimmed(), what)
+                           .arg(series->at(static_cast<int>(index)).y(), 0, 'f', 2),
+                       this);
+}
+
+}  // namespace quendar

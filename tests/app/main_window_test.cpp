@@ -1,0 +1,829 @@
+#include "app/main_window.h"
+
+#include <QChart>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QValueAxis>
+#include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "app/policy_chart.h"
+
+using quendar::MainWindow;
+using quendar::PolicyChart;
+
+namespace {
+
+constexpr int kOptimizationTimeoutMs = 600'000;
+
+// Stands in for the optimizer: reports progress and the BS row, then works until it is cancelled.
+struct BlockingOptimizer {
+    std::shared_ptr<std::atomic<bool>> sawCancel = std::make_shared<std::atomic<bool>>(false);
+    quendar::PolicyResult bsResult;
+
+    BlockingOptimizer() {
+        bsResult.kind = quendar::PolicyKind::BaseStock;
+        bsResult.parameterText = "  700.00";
+        bsResult.costsText = "   30.25";
+        bsResult.inventoryText = "  250.50";
+        bsResult.p3Text = "0.900";
+        bsResult.volatilityText = "  1.10";
+    }
+
+    quendar::Optimizer function() const {
+        return [sawCancel = sawCancel, result = bsResult](
+                   const quendar::ModelInputs&, const quendar::OptimizationCallbacks& callbacks) {
+            callbacks.onProgress({quendar::PolicyKind::BaseStock, 1});
+            callbacks.onResult(result);
+            callbacks.onProgress({quendar::PolicyKind::OrderQuantity, 1});
+            while (!callbacks.cancelled())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            sawCancel->store(true);
+            quendar::OptimizationOutcome outcome;
+            outcome.results = {result};
+            outcome.cancelled = true;
+            return outcome;
+        };
+    }
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void designTimeTexts_data();
+    void designTimeTexts();
+    void hints_data();
+    void hints();
+    void controls();
+    void chartsTakeTheExtraRoom();
+
+    void experimentNeedsInitiationAtStart_data();
+    void experimentNeedsInitiationAtStart();
+    void editsAfterInitiation_data();
+    void editsAfterInitiation();
+    void focusLeavingButton_data();
+    void focusLeavingButton();
+    void stopClosesWindow_data();
+    void stopClosesWindow();
+
+    void initiationResetsGridsAndCharts_data();
+    void initiationResetsGridsAndCharts();
+    void longNumbersWidenTheirColumn();
+    void averagesAppearAtFifthPeriod();
+    void runCoversPeriods_data();
+    void runCoversPeriods();
+    void runCanBeEndedEarly();
+    void runPausesAfterEachPeriod_data();
+    void runPausesAfterEachPeriod();
+    void refusedInputChangesNothing_data();
+    void refusedInputChangesNothing();
+
+    void optimizationWritesRowsAsTheyArrive();
+    void optimizationShowsFaultAndNote();
+    void optimizationFillsFifteenFields();
+    void optimizationCanBeCancelled();
+
+  private:
+    template <typename T>
+    T* child(const QString& name) const {
+        T* widget = window->findChild<T*>(name);
+        if (!widget) qWarning("no control %s", qPrintable(name));
+        return widget;
+    }
+    QLineEdit* edit(const QString& name) const { return child<QLineEdit>(name); }
+    QPushButton* button(const QString& name) const { return child<QPushButton>(name); }
+    QTableWidget* grid(int n) const {
+        return child<QTableWidget>(QStringLiteral("StringGrid%1").arg(n));
+    }
+    PolicyChart* chart(int n) const { return child<PolicyChart>(QStringLiteral("Chart%1").arg(n)); }
+    void click(const QString& name) const { QTest::mouseClick(button(name), Qt::LeftButton); }
+    void type(const QString& name, const QString& text) const;
+    int pointCount(int series) const;
+    QStringList snapshot() const;
+    QString cell(int n, int row, int column) const;
+
+    std::unique_ptr<MainWindow> window;
+    QStringList messages;
+};
+
+void MainWindowTest::init() {
+    messages.clear();
+    window = std::make_unique<MainWindow>();
+    window->setMessageSink([this](const QString& text) { messages << text; });
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+}
+
+void MainWindowTest::cleanup() { window.reset(); }
+
+void MainWindowTest::type(const QString& name, const QString& text) const {
+    QLineEdit* field = edit(name);
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, text);
+}
+
+int MainWindowTest::pointCount(int series) const {
+    PolicyChart* c = chart((series + 1) / 2);
+    return (series % 2 ? c->inventorySeries() : c->ordersSeries())->count();
+}
+
+QString MainWindowTest::cell(int n, int row, int column) const {
+    const QTableWidgetItem* item = grid(n)->item(row, column);
+    return item ? item->text() : QString();
+}
+
+// Every text the window shows that an action could change, and every chart's points.
+QStringList MainWindowTest::snapshot() const {
+    QStringList texts;
+    for (const QLineEdit* field : window->findChildren<QLineEdit*>())
+        texts << field->objectName() + "=" + field->text();
+    for (int n = 1; n <= 3; ++n) {
+        texts << QStringLiteral("columns%1=%2").arg(n).arg(grid(n)->columnCount());
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < grid(n)->columnCount(); ++column)
+                texts << QStringLiteral("grid%1(%2,%3)=%4")
+                             .arg(n)
+                             .arg(row)
+                             .arg(column)
+                             .arg(cell(n, row, column));
+        for (QLineSeries* series : {chart(n)->inventorySeries(), chart(n)->ordersSeries()})
+            for (const QPointF& point : series->points())
+                texts << series->objectName() +
+                             QStringLiteral("(%1)=%2").arg(point.x()).arg(point.y());
+    }
+    texts.sort();
+    return texts;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window as designed
+
+void MainWindowTest::designTimeTexts_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("E[D]") << "Edit1"
+                          << "100";
+    QTest::newRow("s(D)") << "Edit2"
+                          << "100";
+    QTest::newRow("L") << "Edit3"
+                       << "4";
+    QTest::newRow("h") << "Edit9"
+                       << "1";
+    QTest::newRow("p") << "Edit10"
+                       << "19";
+    QTest::newRow("S") << "Edit4"
+                       << "717.3";
+    QTest::newRow("Q") << "Edit5"
+                       << "83.53";
+    QTest::newRow("P3") << "Edit6"
+                        << "0.913";
+    QTest::newRow("length") << "Edit33"
+                            << "200";
+    QTest::newRow("speed") << "Edit34"
+                           << "1";
+    QTest::newRow("average costs") << "Edit7"
+                                   << "";
+    QTest::newRow("FP3 volatility result") << "Edit26"
+                                           << "";
+    QTest::newRow("optimize") << "Button1"
+                              << "Optimize parameters";
+    QTest::newRow("initiate") << "Button4"
+                              << "Initiate experiment";
+    QTest::newRow("next") << "Button3"
+                          << "Next period";
+    QTest::newRow("simulation") << "Button2"
+                                << "Simulation";
+    QTest::newRow("stop") << "BitBtn2"
+                          << "Stop";
+}
+
+void MainWindowTest::designTimeTexts() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QWidget* control = child<QWidget>(name);
+    QVERIFY(control);
+    QCOMPARE(control->property("text").toString(), text);
+}
+
+void MainWindowTest::hints_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<int>("count");
+    QTest::newRow("E[D]") << "E[D]"
+                          << "Average demand per review period" << 1;
+    QTest::newRow("s(D)") << "s(D)"
+                          << "Standard deviation demand per review period" << 1;
+    QTest::newRow("L") << "L"
+                       << "Lead time in review periods" << 1;
+    QTest::newRow("h") << "h"
+                       << "Holding cost per item on stock at end of period" << 1;
+    QTest::newRow("p") << "p"
+                       << "Penalty cost per item lost" << 1;
+    QTest::newRow("parameter") << "Policy parameter"
+                               << "Optimal parameter according to simulation-based optimization"
+                               << 1;
+    QTest::newRow("Q") << "Q"
+                       << "" << 1;
+    QTest::newRow("small P3") << "P3"
+                              << "" << 1;
+    QTest::newRow("costs") << "Costs"
+                           << "Average sum of holding and penalty costs per period" << 1;
+    QTest::newRow("inventory") << "Inventory"
+                               << "Average inventory at end of period" << 1;
+    QTest::newRow("P3") << "P3"
+                        << "Non-stockout probability at end of period" << 1;
+    QTest::newRow("volatility") << "Order volatility"
+                                << "Coefficient of variation of replenishment orders" << 1;
+    QTest::newRow("length") << "Simulation length"
+                            << "" << 1;
+    QTest::newRow("speed") << "Simulation speed"
+                           << "" << 1;
+    QTest::newRow("BS row") << "Base stock policy"
+                            << "" << 1;
+    QTest::newRow("FOQ row") << "Fixed order quantity policy"
+                             << "" << 1;
+    QTest::newRow("FP3 row") << "Fixed P3 policy"
+                             << "" << 2;
+    QTest::newRow("BS panel") << "Base Stock policy"
+                              << "" << 1;
+    QTest::newRow("FOQ panel") << "Fixed Order Quantity policy"
+                               << "" << 1;
+    QTest::newRow("average costs") << "Average costs"
+                                   << "Average costs until current period" << 3;
+    QTest::newRow("average inventory") << "Average inventory"
+                                       << "Average inventory until current period" << 3;
+    QTest::newRow("satisfied") << " Sat. demand (%)"
+                               << "Percentage lost demand until current period" << 3;
+    QTest::newRow("panel volatility")
+        << "Order volatility"
+        << "Coefficient of variation of repelnishment orders until current period" << 3;
+    QTest::newRow("outstanding")
+        << "Outstanding orders"
+        << "Replenishment orders outstanding at the start of the current period" << 3;
+    QTest::newRow("optimize button")
+        << "Optimize parameters"
+        << "Simulation-based optimization of the policy parameters" << 1;
+    QTest::newRow("initiate button")
+        << "Initiate experiment"
+        << "Initiates a period-by-period simulation of the policies" << 1;
+    QTest::newRow("next button") << "Next period"
+                                 << "Moves simulation to next period" << 1;
+    QTest::newRow("simulation button") << "Simulation"
+                                       << "Automatic simulation over simulation length" << 1;
+    QTest::newRow("stop button") << "Stop"
+                                 << "Stop working with the tool" << 1;
+}
+
+void MainWindowTest::hints() {
+    QFETCH(QString, text);
+    QFETCH(QString, hint);
+    QFETCH(int, count);
+    int found = 0;
+    for (const QWidget* widget : window->findChildren<QWidget*>()) {
+        const bool labelled =
+            qobject_cast<const QLabel*>(widget) || qobject_cast<const QAbstractButton*>(widget);
+        if (labelled && widget->property("text").toString() == text && widget->toolTip() == hint)
+            ++found;
+    }
+    QCOMPARE(found, count);
+}
+
+void MainWindowTest::controls() {
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quendar model"));
+    for (int n = 1; n <= 34; ++n) QVERIFY(edit(QStringLiteral("Edit%1").arg(n)));
+    for (int n = 1; n <= 35; ++n) QVERIFY(child<QLabel>(QStringLiteral("StaticText%1").arg(n)));
+
+    const char* titles[] = {"BS policy", "FOQ policy", "FP3 policy"};
+    for (int n = 1; n <= 3; ++n) {
+        QTableWidget* g = grid(n);
+        QVERIFY(g);
+        QCOMPARE(g->rowCount(), 2);
+        QCOMPARE(g->columnCount(), 6);
+        QCOMPARE(g->columnWidth(3), 45);
+        QCOMPARE(g->rowHeight(1), 18);
+
+        PolicyChart* c = chart(n);
+        QVERIFY(c);
+        QCOMPARE(c->chart()->title(), QString(titles[n - 1]));
+        QLineSeries* inventory = c->inventorySeries();
+        QLineSeries* orders = c->ordersSeries();
+        QCOMPARE(inventory->objectName(), QStringLiteral("Series%1").arg(2 * n - 1));
+        QCOMPARE(orders->objectName(), QStringLiteral("Series%1").arg(2 * n));
+        QCOMPARE(inventory->name(), QStringLiteral("Inventory"));
+        QCOMPARE(orders->name(), QStringLiteral("Orders"));
+        QCOMPARE(inventory->color(), QColor(Qt::red));
+        QCOMPARE(orders->color(), QColor(Qt::darkGreen));
+        QCOMPARE(inventory->count(), 0);
+        QCOMPARE(c->timeAxis()->titleText(), QStringLiteral("Time"));
+        QCOMPARE(c->timeAxis()->alignment(), Qt::AlignBottom);
+        QCOMPARE(c->inventoryAxis()->alignment(), Qt::AlignLeft);
+        QCOMPARE(c->ordersAxis()->alignment(), Qt::AlignRight);
+        QVERIFY(inventory->attachedAxes().contains(c->inventoryAxis()));
+        QVERIFY(orders->attachedAxes().contains(c->ordersAxis()));
+    }
+}
+
+void MainWindowTest::chartsTakeTheExtraRoom() {
+    const QSize chartBefore = chart(1)->size();
+    const int fieldBefore = edit("Edit7")->width();
+    window->resize(window->width() + 200, window->height() + 150);
+    QTRY_COMPARE(chart(1)->width(), chartBefore.width() + 200);
+    QVERIFY(chart(1)->height() >= chartBefore.height() + 40);
+    QCOMPARE(edit("Edit7")->width(), fieldBefore);
+}
+
+// ---------------------------------------------------------------------------------------------
+// When the experiment needs initiation
+
+void MainWindowTest::experimentNeedsInitiationAtStart_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("next period") << "Button3";
+    QTest::newRow("simulation") << "Button2";
+}
+
+void MainWindowTest::experimentNeedsInitiationAtStart() {
+    QFETCH(QString, name);
+    const QStringList before = snapshot();
+    click(name);
+    QCOMPARE(messages, QStringList{"Initiate system first"});
+    QCOMPARE(snapshot(), before);
+    QVERIFY(!window->state().simulationRunning);
+}
+
+void MainWindowTest::editsAfterInitiation_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("typed");  // typed by a user, else written by the program
+    QTest::addColumn<bool>("needsInitiation");
+    QTest::newRow("E[D]") << "Edit1"
+                          << "120" << true << true;
+    QTest::newRow("s(D)") << "Edit2"
+                          << "90" << true << true;
+    QTest::newRow("L") << "Edit3"
+                       << "3" << true << true;
+    QTest::newRow("h") << "Edit9"
+                       << "2" << true << true;
+    QTest::newRow("p") << "Edit10"
+                       << "9" << true << true;
+    QTest::newRow("S") << "Edit4"
+                       << "700" << true << true;
+    QTest::newRow("Q") << "Edit5"
+                       << "80" << true << true;
+    QTest::newRow("P3") << "Edit6"
+                        << "0.9" << true << true;
+    QTest::newRow("S written") << "Edit4"
+                               << "  700.00" << false << true;
+    QTest::newRow("S written unchanged") << "Edit4"
+                                         << "717.3" << false << false;
+    QTest::newRow("length") << "Edit33"
+                            << "50" << true << false;
+    QTest::newRow("speed") << "Edit34"
+                           << "4" << true << false;
+    QTest::newRow("output field") << "Edit7"
+                                  << "12" << true << false;
+    QTest::newRow("result field") << "Edit15"
+                                  << "12" << true << false;
+}
+
+void MainWindowTest::editsAfterInitiation() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(bool, typed);
+    QFETCH(bool, needsInitiation);
+    click("Button4");
+    if (typed)
+        type(name, text);
+    else
+        edit(name)->setText(text);
+    click("Button3");
+    QCOMPARE(messages, needsInitiation ? QStringList{"Initiate system first"} : QStringList{});
+    QCOMPARE(pointCount(1), needsInitiation ? 0 : 1);
+}
+
+void MainWindowTest::focusLeavingButton_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("needsInitiation");
+    QTest::newRow("optimize parameters") << "Button1" << true;
+    QTest::newRow("simulation") << "Button2" << true;
+    QTest::newRow("initiate experiment") << "Button4" << false;
+    QTest::newRow("a field") << "Edit1" << false;
+}
+
+void MainWindowTest::focusLeavingButton() {
+    QFETCH(QString, name);
+    QFETCH(bool, needsInitiation);
+    click("Button4");
+    child<QWidget>(name)->setFocus(Qt::TabFocusReason);
+    QVERIFY(child<QWidget>(name)->hasFocus());
+    click("Button3");  // the click takes the focus first
+    QCOMPARE(messages, needsInitiation ? QStringList{"Initiate system first"} : QStringList{});
+}
+
+void MainWindowTest::stopClosesWindow_data() {
+    QTest::addColumn<QString>("work");
+    QTest::newRow("idle") << "";
+    QTest::newRow("during an automatic run") << "Button2";
+    QTest::newRow("during an optimization") << "Button1";
+}
+
+void MainWindowTest::stopClosesWindow() {
+    QFETCH(QString, work);
+    BlockingOptimizer optimizer;
+    window->setOptimizer(optimizer.function());
+    type("Edit33", "1000000");
+    type("Edit34", "1000");
+    click("Button4");
+    if (!work.isEmpty()) {
+        click(work);
+        QVERIFY(window->state().simulationRunning || window->state().optimizationRunning);
+    }
+    click("BitBtn2");
+    QVERIFY(!window->isVisible());
+    QVERIFY(!window->state().simulationRunning);
+    QVERIFY(!window->state().optimizationRunning);
+    QCOMPARE(optimizer.sawCancel->load(), work == "Button1");
+    QVERIFY(messages.isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The period-by-period experiment
+
+void MainWindowTest::initiationResetsGridsAndCharts_data() {
+    QTest::addColumn<QString>("leadTime");
+    QTest::addColumn<QStringList>("header");
+    QTest::newRow("design-time 4")
+        << "4" << QStringList{"    0.00", "   -1.00", "   -2.00", "   -3.00"};
+    QTest::newRow("4.5 rounds to 4")
+        << "4.5" << QStringList{"    0.00", "   -1.00", "   -2.00", "   -3.00"};
+    QTest::newRow("5.5 rounds to 6") << "5.5" << QStringList{"    0.00", "   -1.00", "   -2.00",
+                                                             "   -3.00", "   -4.00", "   -5.00"};
+    QTest::newRow("1") << "1" << QStringList{"    0.00"};
+}
+
+void MainWindowTest::initiationResetsGridsAndCharts() {
+    QFETCH(QString, leadTime);
+    QFETCH(QStringList, header);
+    // A running experiment with another lead time is replaced as a whole.
+    type("Edit3", "2");
+    click("Button4");
+    click("Button3");
+    click("Button3");
+    QCOMPARE(pointCount(6), 2);
+
+    type("Edit3", leadTime);
+    click("Button4");
+    QVERIFY(messages.isEmpty());
+    QVERIFY(!window->state().needsInitiation);
+    for (int n = 1; n <= 3; ++n) {
+        QCOMPARE(grid(n)->columnCount(), header.size() + 1);
+        QCOMPARE(cell(n, 0, 0), QStringLiteral("t"));
+        QCOMPARE(cell(n, 1, 0), QStringLiteral("Q"));
+        for (int j = 1; j <= header.size(); ++j) {
+            QCOMPARE(cell(n, 0, j), header[j - 1]);
+            QCOMPARE(cell(n, 1, j), QStringLiteral("  100.00"));
+        }
+        QCOMPARE(pointCount(2 * n - 1), 0);
+        QCOMPARE(pointCount(2 * n), 0);
+        QVERIFY(chart(n)->pointLabels().isEmpty());
+    }
+}
+
+void MainWindowTest::longNumbersWidenTheirColumn() {
+    type("Edit1", "1000000");
+    click("Button4");
+    QTableWidget* g = grid(1);
+    QCOMPARE(cell(1, 1, 1), QStringLiteral("1000000.00"));
+    QVERIFY(g->columnWidth(1) > g->fontMetrics().horizontalAdvance(cell(1, 1, 1)));
+    QCOMPARE(g->columnWidth(0), 45);
+
+    type("Edit1", "100");
+    click("Button4");
+    QCOMPARE(g->columnWidth(1), 45);
+}
+
+void MainWindowTest::averagesAppearAtFifthPeriod() {
+    const QString averages[] = {"Edit7",  "Edit8",  "Edit27", "Edit28", "Edit11", "Edit12",
+                                "Edit29", "Edit30", "Edit13", "Edit14", "Edit31", "Edit32"};
+    click("Button4");
+    for (int period = 0; period < 4; ++period) {
+        click("Button3");
+        for (const QString& name : averages)
+            QVERIFY2(edit(name)->text().isEmpty(), qPrintable(name));
+    }
+    click("Button3");
+    QVERIFY(messages.isEmpty());
+    const QRegularExpression threeDecimals(QStringLiteral("^ *\\d+\\.\\d{3}$"));
+    for (const char* name :
+         {"Edit7", "Edit8", "Edit27", "Edit11", "Edit12", "Edit29", "Edit13", "Edit14", "Edit31"})
+        QVERIFY2(threeDecimals.match(edit(name)->text()).hasMatch(), qPrintable(name));
+    QCOMPARE(edit("Edit30")->text(), QStringLiteral("0"));  // FOQ orders never vary
+    QVERIFY(!edit("Edit28")->text().isEmpty());
+    QVERIFY(!edit("Edit32")->text().isEmpty());
+
+    for (int n = 1; n <= 3; ++n) {
+        QCOMPARE(cell(n, 0, 1), QStringLiteral("    4.00"));
+        QCOMPARE(cell(n, 0, 4), QStringLiteral("    1.00"));
+        QCOMPARE(chart(n)->pointLabels(),
+                 (QStringList{"     0", "     1", "     2", "     3", "     4"}));
+        QCOMPARE(chart(n)->inventorySeries()->at(4).x(), 4.0);
+        QCOMPARE(pointCount(2 * n), 5);
+    }
+    // FOQ orders Q in every period.
+    QCOMPARE(cell(2, 1, 1), QStringLiteral("   83.53"));
+    QCOMPARE(chart(2)->ordersSeries()->at(0).y(), 83.53);
+}
+
+void MainWindowTest::runCoversPeriods_data() {
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<int>("periodsBefore");
+    QTest::addColumn<int>("periods");
+    QTest::newRow("2.5") << "2.5" << 0 << 3;
+    QTest::newRow("0") << "0" << 0 << 1;
+    QTest::newRow("-5") << "-5" << 0 << 1;
+    QTest::newRow("abc") << "abc" << 0 << 1;
+    QTest::newRow("continues after 2 periods") << "3" << 2 << 3;
+}
+
+void MainWindowTest::runCoversPeriods() {
+    QFETCH(QString, length);
+    QFETCH(int, periodsBefore);
+    QFETCH(int, periods);
+    type("Edit33", length);
+    type("Edit34", "1000");  // no pause
+    click("Button4");
+    for (int i = 0; i < periodsBefore; ++i) click("Button3");
+
+    click("Button2");
+    QVERIFY(window->state().simulationRunning);
+    QTRY_VERIFY(!window->state().simulationRunning);
+    QVERIFY(messages.isEmpty());
+    // The run's end itself marks the experiment as finished, before any focus moves.
+    QVERIFY(button("Button2")->hasFocus());
+    QVERIFY(window->state().needsInitiation);
+    for (int series = 1; series <= 6; ++series)
+        QCOMPARE(pointCount(series), periodsBefore + periods);
+    QCOMPARE(chart(3)->pointLabels().last().trimmed().toInt(), periodsBefore + periods - 1);
+    QCOMPARE(button("Button2")->text(), QStringLiteral("Simulation"));
+    QVERIFY(edit("Edit1")->isEnabled());
+    QVERIFY(button("Button3")->isEnabled());
+
+    click("Button3");
+    QCOMPARE(messages, QStringList{"Initiate system first"});
+    QCOMPARE(pointCount(1), periodsBefore + periods);
+}
+
+void MainWindowTest::runCanBeEndedEarly() {
+    type("Edit33", "1000000");
+    type("Edit34", "1000");
+    click("Button4");
+    click("Button2");
+
+    QCOMPARE(button("Button2")->text(), QStringLiteral("Stop simulation"));
+    for (const char* name : {"Edit1", "Edit4", "Edit33", "Edit34"})
+        QVERIFY(!edit(name)->isEnabled());
+    for (const char* name : {"Button1", "Button3", "Button4"}) QVERIFY(!button(name)->isEnabled());
+    QVERIFY(button("Button2")->isEnabled());
+    QVERIFY(button("BitBtn2")->isEnabled());
+
+    QTRY_VERIFY(pointCount(1) >= 3);  // the event loop runs between periods
+    click("Button2");
+    QVERIFY(!window->state().simulationRunning);
+    QVERIFY(window->state().needsInitiation);
+    const int periods = pointCount(1);
+    QCoreApplication::processEvents();
+    QCOMPARE(pointCount(1), periods);
+    QCOMPARE(pointCount(6), periods);
+    QCOMPARE(button("Button2")->text(), QStringLiteral("Simulation"));
+    QVERIFY(button("Button4")->isEnabled());
+
+    click("Button3");
+    QCOMPARE(messages, QStringList{"Initiate system first"});
+}
+
+void MainWindowTest::runPausesAfterEachPeriod_data() {
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<int>("pauseMs");
+    QTest::newRow("1") << "1" << 250;
+    QTest::newRow("4, half to even") << "4" << 62;
+    QTest::newRow("500") << "500" << 0;
+}
+
+void MainWindowTest::runPausesAfterEachPeriod() {
+    QFETCH(QString, speed);
+    QFETCH(int, pauseMs);
+    type("Edit34", speed);
+    click("Button4");
+    click("Button2");
+    QCOMPARE(window->state().simulationPauseMs, pauseMs);
+    QCOMPARE(window->state().simulationPeriods, 200);
+    QTRY_VERIFY(pointCount(1) >= 1);
+    click("Button2");
+    QVERIFY(!window->state().simulationRunning);
+}
+
+void MainWindowTest::refusedInputChangesNothing_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("field");  // the field the message names
+    QTest::newRow("initiate with E[D] 0") << "Edit1"
+                                          << "0"
+                                          << "Button4"
+                                          << "E[D]";
+    QTest::newRow("initiate with s(D) -1") << "Edit2"
+                                           << "-1"
+                                           << "Button4"
+                                           << "s(D)";
+    QTest::newRow("initiate with L 0") << "Edit3"
+                                       << "0"
+                                       << "Button4"
+                                       << "L";
+    QTest::newRow("initiate with L 1201") << "Edit3"
+                                          << "1201"
+                                          << "Button4"
+                                          << "L";
+    QTest::newRow("initiate with P3 1") << "Edit6"
+                                        << "1"
+                                        << "Button4"
+                                        << "P3";
+    QTest::newRow("run with speed 0") << "Edit34"
+                                      << "0"
+                                      << "Button2"
+                                      << "Simulation speed";
+    QTest::newRow("run with speed -2") << "Edit34"
+                                       << "-2"
+                                       << "Button2"
+                                       << "Simulation speed";
+    QTest::newRow("optimize with h 0") << "Edit9"
+                                       << "0"
+                                       << "Button1"
+                                       << "h";
+    QTest::newRow("optimize with p -1") << "Edit10"
+                                        << "-1"
+                                        << "Button1"
+                                        << "p";
+    QTest::newRow("optimize with E[D] abc") << "Edit1"
+                                            << "abc"
+                                            << "Button1"
+                                            << "E[D]";
+}
+
+void MainWindowTest::refusedInputChangesNothing() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, action);
+    QFETCH(QString, field);
+    std::atomic<int> optimizations = 0;
+    window->setOptimizer([&](const quendar::ModelInputs&, const quendar::OptimizationCallbacks&) {
+        ++optimizations;
+        return quendar::OptimizationOutcome{};
+    });
+    click("Button4");
+    for (int period = 0; period < 5; ++period) click("Button3");
+    type(name, text);
+    const bool needsInitiation = window->state().needsInitiation;
+    const QStringList before = snapshot();
+
+    click(action);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].startsWith(field), qPrintable(messages[0]));
+    QCOMPARE(snapshot(), before);
+    QCOMPARE(window->state().needsInitiation, needsInitiation);
+    QVERIFY(!window->state().simulationRunning);
+    QVERIFY(!window->state().optimizationRunning);
+    QCOMPARE(optimizations.load(), 0);
+    QVERIFY(button("Button4")->isEnabled());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The optimization
+
+void MainWindowTest::optimizationWritesRowsAsTheyArrive() {
+    BlockingOptimizer optimizer;
+    window->setOptimizer(optimizer.function());
+    click("Button4");
+    click("Button1");
+
+    // The BS row arrives while the optimizer still works on FOQ.
+    QTRY_COMPARE(edit("Edit4")->text(), QStringLiteral("  700.00"));
+    QCOMPARE(edit("Edit15")->text(), QStringLiteral("   30.25"));
+    QCOMPARE(edit("Edit18")->text(), QStringLiteral("  250.50"));
+    QCOMPARE(edit("Edit21")->text(), QStringLiteral("0.900"));
+    QCOMPARE(edit("Edit24")->text(), QStringLiteral("  1.10"));
+    QTRY_VERIFY(child<QLabel>("StatusText")->text().contains("FOQ"));
+    QVERIFY(window->state().optimizationRunning);
+    for (const char* name : {"Edit1", "Edit5", "Edit33"}) QVERIFY(!edit(name)->isEnabled());
+    for (const char* name : {"Button1", "Button2", "Button3", "Button4"})
+        QVERIFY(!button(name)->isEnabled());
+    QVERIFY(button("BitBtn2")->isEnabled());
+
+    QPushButton* cancel = button("CancelOptimization");
+    QVERIFY(cancel->isVisible());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QTRY_VERIFY(!window->state().optimizationRunning);
+    QVERIFY(optimizer.sawCancel->load());
+    QVERIFY(!cancel->isVisible());
+    QCOMPARE(edit("Edit4")->text(), QStringLiteral("  700.00"));
+    QCOMPARE(edit("Edit5")->text(), QStringLiteral("83.53"));
+    QCOMPARE(edit("Edit16")->text(), QString());
+    QVERIFY(edit("Edit1")->isEnabled());
+    QVERIFY(button("Button1")->isEnabled());
+    QVERIFY(messages.isEmpty());
+
+    click("Button3");
+    QCOMPARE(messages, QStringList{"Initiate system first"});
+}
+
+void MainWindowTest::optimizationShowsFaultAndNote() {
+    window->setOptimizer(
+        [](const quendar::ModelInputs&, const quendar::OptimizationCallbacks& callbacks) {
+            quendar::PolicyResult result;
+            result.kind = quendar::PolicyKind::FixedP3;
+            result.parameterText = "0.990";
+            result.note = "The condition does not change sign below 1.";
+            callbacks.onResult(result);
+            quendar::OptimizationOutcome outcome;
+            outcome.results = {result};
+            outcome.fault = "Floating point overflow";
+            return outcome;
+        });
+    click("Button1");
+    QTRY_VERIFY(!window->state().optimizationRunning);
+    QCOMPARE(messages, QStringList{"Floating point overflow"});
+    QCOMPARE(edit("Edit6")->text(), QStringLiteral("0.990"));
+    QCOMPARE(edit("Edit4")->text(), QStringLiteral("717.3"));
+    QCOMPARE(edit("Edit6")->toolTip(),
+             QStringLiteral("The condition does not change sign below 1."));
+    QVERIFY(child<QLabel>("FP3Note")->isVisible());
+    QVERIFY(!child<QLabel>("BSNote")->isVisible());
+    QVERIFY(child<QLabel>("StatusText")->text().contains("does not change sign"));
+}
+
+void MainWindowTest::optimizationFillsFifteenFields() {
+    click("Button4");
+    click("Button1");
+    QVERIFY(window->state().optimizationRunning);
+    // The window keeps answering: progress reports reach it while the optimizer works.
+    QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>("StatusText")->text().contains("evaluation run"),
+                             kOptimizationTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->state().optimizationRunning, kOptimizationTimeoutMs);
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+
+    const QRegularExpression quantity(QStringLiteral("^ *-?\\d+\\.\\d{2}$"));
+    const QRegularExpression probability(QStringLiteral("^ *\\d\\.\\d{3}$"));
+    const auto expect = [&](const char* name, const QRegularExpression& format, int width) {
+        const QString text = edit(name)->text();
+        QVERIFY2(format.match(text).hasMatch() && text.size() >= width,
+                 qPrintable(QStringLiteral("%1 = '%2'").arg(name, text)));
+    };
+    for (const char* name :
+         {"Edit4", "Edit5", "Edit15", "Edit16", "Edit17", "Edit18", "Edit19", "Edit20"})
+        expect(name, quantity, 8);
+    for (const char* name : {"Edit6", "Edit21", "Edit22", "Edit23"}) expect(name, probability, 5);
+    for (const char* name : {"Edit24", "Edit25", "Edit26"}) expect(name, quantity, 6);
+    QCOMPARE(edit("Edit25")->text(), QStringLiteral("  0.00"));
+
+    click("Button3");
+    QCOMPARE(messages, QStringList{"Initiate system first"});
+}
+
+void MainWindowTest::optimizationCanBeCancelled() {
+    const QStringList before = snapshot();
+    click("Button1");
+    QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>("StatusText")->text().contains("evaluation run"),
+                             kOptimizationTimeoutMs);
+    QTest::mouseClick(button("CancelOptimization"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->state().optimizationRunning, kOptimizationTimeoutMs);
+    QVERIFY(messages.isEmpty());
+    // FP3 comes last, long after the cancellation.
+    QCOMPARE(edit("Edit6")->text(), QStringLiteral("0.913"));
+    QCOMPARE(edit("Edit17")->text(), QString());
+    QVERIFY(child<QLabel>("StatusText")->text().contains("cancelled"));
+    // Whatever was written is a complete row; nothing outside the policy table changed.
+    QStringList after = snapshot();
+    for (const QString& text : before) after.removeOne(text);
+    for (const QString& text : after) {
+        const int number = text.section('=', 0, 0).mid(4).toInt();
+        QVERIFY2(text.startsWith("Edit") &&
+                     ((number >= 4 && number <= 6) || (number >= 15 && number <= 26)),
+                 qPrintable(text));
+    }
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
