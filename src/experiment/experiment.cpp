@@ -54,13 +54,15 @@ PolicyPeriodView ShowPolicyPeriod(PolicyKind kind, const PolicyState& state, std
         texts.averageCosts = FormatFixed(state.costSum / n, 8, 3);
         texts.averageInventory = FormatFixed(state.inventorySum / n, 8, 3);
         texts.satisfiedDemand = FormatFixed(100 - (state.lostSum * 100) / state.demandSum, 8, 3);
-        if (kind == PolicyKind::OrderQuantity) {
-            texts.orderVolatility = "0";
-        } else {
-            const Real m = state.orderSum / state.orderCount;
-            const Real v = state.orderSumSq / state.orderCount - m * m;
-            texts.orderVolatility = v <= 0 ? "0" : FormatFixed(std::sqrt(v) / m, 6, 2);
+        // FOQ's orders all equal Q, and orders whose variance rounds to at most 0 show no
+        // volatility either.
+        Real v = 0;
+        Real m = 0;
+        if (kind != PolicyKind::OrderQuantity) {
+            m = state.orderSum / state.orderCount;
+            v = state.orderSumSq / state.orderCount - m * m;
         }
+        texts.orderVolatility = v <= 0 ? std::string(1, '0') : FormatFixed(std::sqrt(v) / m, 6, 2);
         view.averages = texts;
     }
     return view;

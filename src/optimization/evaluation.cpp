@@ -112,14 +112,14 @@ Real EvaluateBaseStock(EvaluationState& state, Real baseStockLevel) {
     state.policy.streams = SeededDemandStreams(6);
     const Real meanDemand = state.policy.demand.meanDemand;
     SimulatePolicy(
-        state, kWarmUpPeriods, kMeasuredPeriods,
+        state, state.warmUpPeriods, state.measuredPeriods,
         [&](std::vector<Real>& pipeline, std::int32_t L) {
             FillWithMeanDemand(pipeline, L, meanDemand);
         },
         [&](std::vector<Real>& pipeline, std::int32_t L) {
             pipeline[L] = BaseStockOrder(baseStockLevel, state.policy.inventoryPosition);
         });
-    return state.policy.costSum / kMeasuredPeriods;
+    return state.policy.costSum / state.measuredPeriods;
 }
 
 Real EvaluateOrderQuantity(EvaluationState& state, Real orderQuantity) {
@@ -128,7 +128,7 @@ Real EvaluateOrderQuantity(EvaluationState& state, Real orderQuantity) {
     // The cycle counter runs on from the warm-up into the measured periods.
     std::int32_t c = 1;
     SimulatePolicy(
-        state, kWarmUpPeriods, kMeasuredPeriods,
+        state, state.warmUpPeriods, state.measuredPeriods,
         [&](std::vector<Real>& pipeline, std::int32_t L) {
             FillOrderQuantitySlots(pipeline, L, orderQuantity, k);
         },
@@ -141,7 +141,7 @@ Real EvaluateOrderQuantity(EvaluationState& state, Real orderQuantity) {
                 c = c + 1;
             }
         });
-    return state.policy.costSum / kMeasuredPeriods;
+    return state.policy.costSum / state.measuredPeriods;
 }
 
 void EvaluateFixedP3(EvaluationState& state, Real warmUpPeriods, Real measuredPeriods) {

@@ -8,6 +8,11 @@
 
 namespace quendar {
 
+inline constexpr Real kWarmUpPeriods = 2000;      // BS and FOQ runs
+inline constexpr Real kMeasuredPeriods = 100000;  // BS and FOQ runs, final FP3 run
+inline constexpr Real kP3WarmUpPeriods = 1000;    // every FP3 run
+inline constexpr Real kP3SearchPeriods = 20000;   // the FP3 runs of the P3 search
+
 // The state one optimization owns. It shares nothing with the experiment: every evaluation run
 // simulates `policy` alone, on `evaluationPipeline`, and reseeds its streams at its start.
 struct EvaluationState {
@@ -15,16 +20,14 @@ struct EvaluationState {
     PolicyState policy;  // demand model, streams, targetP3 and the accumulators of the last run
     std::vector<Real> evaluationPipeline;  // slots 0 .. L; slot j arrives j periods later, 0 unused
     Real intervalRatio = 0;  // left by the last run that recorded a stock-out interval
+    // Horizons of the BS and FOQ runs; only the fuzzers shorten them.
+    Real warmUpPeriods = kWarmUpPeriods;
+    Real measuredPeriods = kMeasuredPeriods;
 };
 
 // The state for validated inputs: the demand model fitted to E[D] and s(D), the pipeline sized
 // to the rounded lead time.
 EvaluationState MakeEvaluationState(const ModelInputs& inputs);
-
-inline constexpr Real kWarmUpPeriods = 2000;      // BS and FOQ runs
-inline constexpr Real kMeasuredPeriods = 100000;  // BS and FOQ runs, final FP3 run
-inline constexpr Real kP3WarmUpPeriods = 1000;    // every FP3 run
-inline constexpr Real kP3SearchPeriods = 20000;   // the FP3 runs of the P3 search
 
 // Average cost per measured period of the base-stock policy with level S >= 0.
 Real EvaluateBaseStock(EvaluationState& state, Real baseStockLevel);

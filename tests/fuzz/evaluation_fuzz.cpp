@@ -1,0 +1,56 @@
+#include <cmath>
+
+#include "common/fp_faults.h"
+#include "common/number_text.h"
+#include "experiment/validation.h"
+#include "fuzz_targets.h"
+#include "optimization/evaluation.h"
+
+namespace quendar::fuzz {
+
+// E[D], s(D), L, h, p, S, Q and P3 as field texts, one per line; the optimization's validation and,
+// for accepted inputs, one BS, one FOQ and one FP3 evaluation run over shortened horizons.
+void EvaluationTarget(const std::uint8_t* data, std::size_t size) {
+    const std::vector<std::string> fields = FieldTexts(data, size, 8);
+    ModelInputs inputs;
+    inputs.meanDemand = ReadNumber(fields[0]);
+    inputs.sdDemand = ReadNumber(fields[1]);
+    inputs.leadTime = ReadNumber(fields[2]);
+    inputs.holdingCost = ReadNumber(fields[3]);
+    inputs.penaltyCost = ReadNumber(fields[4]);
+    const Real baseStockLevel = ReadNumber(fields[5]);
+    const Real orderQuantity = ReadNumber(fields[6]);
+    const Real targetP3 = ReadNumber(fields[7]);
+    if (const auto message = ValidateOptimizationInputs(inputs)) {
+        Require(!message->empty(), "a refusal has a message");
+        return;
+    }
+    // Keep every input quick: a draw takes one uniform per phase, and the fixed-P3 rule sums about
+    // L times the phase count per evaluation.
+    const Real ratio = inputs.sdDemand > 0 ? inputs.meanDemand / inputs.sdDemand : 1;
+    const Real phases = ratio * ratio;
+    if (phases > 5000) return;
+
+    ClearFloatingPointFaults();
+    EvaluationState state = MakeEvaluationState(inputs);
+    state.warmUpPeriods = 20;
+    state.measuredPeriods = 100;
+    const bool parametersUsable = std::isfinite(baseStockLevel) && std::isfinite(orderQuantity);
+    if (parametersUsable) {
+        const Real bs = EvaluateBaseStock(state, baseStockLevel < 0 ? 0 : baseStockLevel);
+        if (!FloatingPointFault()) Require(std::isfinite(bs) && bs >= 0, "BS cost finite");
+        const Real foq = EvaluateOrderQuantity(state, orderQuantity < 0 ? 0 : orderQuantity);
+        if (!FloatingPointFault()) Require(std::isfinite(foq) && foq >= 0, "FOQ cost finite");
+        Require(state.policy.period == state.measuredPeriods + 1, "the run covers its horizon");
+    }
+    if (!(targetP3 < 1) || std::isnan(targetP3)) return;
+    if (phases * static_cast<Real>(state.evaluationPipeline.size()) > 20000) return;
+    ClearFloatingPointFaults();
+    state.policy.targetP3 = targetP3;
+    EvaluateFixedP3(state, 10, 30);
+    if (FloatingPointFault()) return;  // reported to the user as a message
+    Require(std::isfinite(state.policy.costSum) && state.policy.costSum >= 0, "FP3 costs finite");
+    Require(state.policy.onHand >= 0, "stock not negative");
+}
+
+}  // namespace quendar::fuzz

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Each target takes arbitrary bytes, must finish quickly, never crash, and either refuse the input
+// with a message or produce finite results. A violated expectation aborts.
+namespace quendar::fuzz {
+
+void ReadNumberTarget(const std::uint8_t* data, std::size_t size);
+void ExperimentTarget(const std::uint8_t* data, std::size_t size);
+void EvaluationTarget(const std::uint8_t* data, std::size_t size);
+
+// The bytes split at newlines into at most `count` field texts; missing fields are empty.
+std::vector<std::string> FieldTexts(const std::uint8_t* data, std::size_t size, std::size_t count);
+
+// Aborts with the message when the condition does not hold.
+void Require(bool condition, const char* what);
+
+}  // namespace quendar::fuzz
