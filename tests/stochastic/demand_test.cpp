@@ -1,6 +1,8 @@
 #include "stochastic/demand.h"
 
+#include <cfenv>
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +129,25 @@ TEST(AddMoments, AddsTheValueAndItsSquare) {
     AddMoments(sum, sumSq, 3);
     EXPECT_EQ(sum, 4);
     EXPECT_EQ(sumSq, 11);
+}
+
+}  // namespace
+}  // namespace quendar
+
+namespace quendar {
+namespace {
+
+// A carried quantity whose phase count no 32-bit integer holds, or a NaN from a failed computation,
+// is an invalid operation: the fault flag is raised and the fit stays NaN with a single phase.
+TEST(FitTwoMoments, PhaseCountBeyond32BitsIsAnInvalidOperation) {
+    for (Real a : {std::numeric_limits<Real>::quiet_NaN(), 1e-12L}) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        DemandFit fit;
+        FitTwoMoments(100, a, FitForm::Inner, fit);
+        EXPECT_TRUE(std::fetestexcept(FE_INVALID));
+        EXPECT_EQ(fit.phasesA, 1);
+        EXPECT_TRUE(std::isnan(fit.rate1));
+    }
 }
 
 }  // namespace
