@@ -21,6 +21,7 @@ struct Experiment {
     const PolicyState& policy(PolicyKind kind) const {
         return policies[static_cast<std::size_t>(kind) - 1];
     }
+    friend bool operator==(const Experiment&, const Experiment&) = default;
 };
 
 // Columns 1 .. L of an outstanding-orders grid (column 0 always reads "t" over "Q"): column j shows

@@ -698,11 +698,14 @@ void MainWindowTest::refusedInputChangesNothing() {
     type(name, text);
     const bool needsInitiation = window->state().needsInitiation;
     const QStringList before = snapshot();
+    const std::optional<quendar::Experiment> experimentBefore = window->state().experiment;
+    QVERIFY(experimentBefore.has_value());
 
     click(action);
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages[0].startsWith(field), qPrintable(messages[0]));
     QCOMPARE(snapshot(), before);
+    QVERIFY(window->state().experiment == experimentBefore);
     QCOMPARE(window->state().needsInitiation, needsInitiation);
     QVERIFY(!window->state().simulationRunning);
     QVERIFY(!window->state().optimizationRunning);

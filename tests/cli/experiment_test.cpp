@@ -69,6 +69,21 @@ TEST(ExperimentCommand, RefusesBadInputWithStatusTwo) {
     }
 }
 
+TEST(CommandLine, NeedsAKnownCommand) {
+    for (const char* arguments : {"", "simulate", "--mean 5"}) {
+        const CliResult run = RunCli(arguments);
+        EXPECT_EQ(run.status, 2) << arguments;
+        EXPECT_FALSE(run.err.empty()) << arguments;
+    }
+    const CliResult help = RunCli("experiment --help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--mean", "--sd", "--lead-time", "--holding-cost", "--penalty-cost",
+                               "--base-stock", "--order-quantity", "--target-p3", "--periods",
+                               "--csv", "--json"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+}
+
 TEST(ExperimentCommand, PlainOutputShowsThePanels) {
     const CliResult run = RunCli("experiment --periods 3");
     ASSERT_EQ(run.status, 0);

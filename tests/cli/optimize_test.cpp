@@ -29,6 +29,9 @@ TEST(OptimizeCommand, RefusesBadInputsAndReportsFaults) {
         {"--holding-cost 0", 2, "h must be greater than 0"},
         {"--lead-time 1200.6", 2, "L must round to a whole number from 1 to 1200"},
         {"--penalty-cost -1", 2, "p must not be negative"},
+        {"--sd", 2, "--sd"},
+        {"--periods 5", 2, "--periods"},
+        {"--mean 1e99999", 2, "E[D] must be a finite number"},
         // Valid inputs whose costs overflow the extended range.
         {"--mean 1e4900 --sd 1e4900 --penalty-cost 1e40", 3, "Floating point overflow"},
     };
