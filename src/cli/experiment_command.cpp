@@ -77,15 +77,34 @@ void PrintPlain(const Experiment& e, const std::array<PanelTexts, 3>& panels) {
     }
 }
 
-void PrintJson(const Experiment& e, const std::array<PanelTexts, 3>& panels) {
-    const ModelInputs& in = e.inputs;
+void PrintJsonStart(const ModelInputs& in) {
     std::printf("{\n  \"inputs\": {\"mean\": %s, \"sd\": %s, \"leadTime\": %s, \"holdingCost\": %s, "
-                "\"penaltyCost\": %s, \"baseStock\": %s, \"orderQuantity\": %s, \"targetP3\": %s},\n",
+                "\"penaltyCost\": %s, \"baseStock\": %s, \"orderQuantity\": %s, \"targetP3\": %s},\n"
+                "  \"periods\": [",
                 JsonNumber(in.meanDemand).c_str(), JsonNumber(in.sdDemand).c_str(),
                 JsonNumber(in.leadTime).c_str(), JsonNumber(in.holdingCost).c_str(),
                 JsonNumber(in.penaltyCost).c_str(), JsonNumber(in.baseStockLevel).c_str(),
                 JsonNumber(in.orderQuantity).c_str(), JsonNumber(in.targetP3).c_str());
-    std::printf("  \"policies\": {\n");
+}
+
+// One period of every policy: the demand they share, and per policy the order, the inventory
+// position after ordering and at the end, the stock and the lost demand.
+void PrintJsonPeriod(const std::vector<PolicyPeriodView>& views, bool first) {
+    std::printf("%s\n    {\"period\": %lld, \"demand\": %s", first ? "" : ",",
+                static_cast<long long>(views.front().period), JsonNumber(views.front().demand).c_str());
+    for (const PolicyPeriodView& v : views) {
+        std::printf(", \"%s\": {\"order\": %s, \"positionBeforeDemand\": %s, \"inventoryPosition\": %s, "
+                    "\"onHand\": %s, \"lost\": %s}",
+                    PolicyName(v.kind), JsonNumber(v.orderPoint).c_str(),
+                    JsonNumber(v.positionBeforeDemand).c_str(),
+                    JsonNumber(v.inventoryPosition).c_str(), JsonNumber(v.inventoryPoint).c_str(),
+                    JsonNumber(v.lost).c_str());
+    }
+    std::printf("}");
+}
+
+void PrintJsonEnd(const Experiment& e, const std::array<PanelTexts, 3>& panels) {
+    std::printf("\n  ],\n  \"policies\": {\n");
     for (PolicyKind kind : kPolicies) {
         const PolicyState& s = e.policy(kind);
         const PanelTexts& panel = panels[static_cast<std::size_t>(kind) - 1];
@@ -149,6 +168,7 @@ int Run(const ExperimentOptions& o) {
     for (PolicyKind kind : kPolicies) {
         panels[static_cast<std::size_t>(kind) - 1].grid = PipelineGrid(e.policy(kind), e.leadTime);
     }
+    if (o.json) PrintJsonStart(inputs);
     if (o.csv) {
         std::printf("period,policy,demand,order,onHand,inventoryPosition,lost,averageCosts,"
                     "averageInventory,satisfiedDemand,orderVolatility\n");
@@ -162,6 +182,7 @@ int Run(const ExperimentOptions& o) {
             if (v.averages) panel.averages = v.averages;
             if (o.csv) PrintCsvRow(v);
         }
+        if (o.json && !outcome.views.empty()) PrintJsonPeriod(outcome.views, t == 0);
         if (outcome.fault) {
             std::fflush(stdout);
             std::fprintf(stderr, "%s\n", outcome.fault->c_str());
@@ -169,7 +190,7 @@ int Run(const ExperimentOptions& o) {
         }
     }
     if (o.json) {
-        PrintJson(e, panels);
+        PrintJsonEnd(e, panels);
     } else if (!o.csv) {
         PrintPlain(e, panels);
     }

@@ -81,6 +81,7 @@ PeriodOutcome AdvanceOnePeriod(Experiment& experiment) {
         for (std::int32_t j = 1; j <= L - 1; ++j) pipeline[j] = pipeline[j + 1];
         pipeline[L] = DecideOrder(kind, s, experiment.inputs, L);
         s.inventoryPosition = s.inventoryPosition + pipeline[L];
+        const Real positionBeforeDemand = s.inventoryPosition;
         s.lastDemand = DrawDemand(s.demand, s.streams);
         s.onHand = s.onHand - s.lastDemand;
         Real lost = 0;
@@ -101,6 +102,7 @@ PeriodOutcome AdvanceOnePeriod(Experiment& experiment) {
         PolicyPeriodView view = ShowPolicyPeriod(kind, s, L);
         view.demand = s.lastDemand;
         view.lost = lost;
+        view.positionBeforeDemand = positionBeforeDemand;
         view.inventoryPosition = s.inventoryPosition;
         s.period = s.period + 1;
         outcome.views.push_back(std::move(view));

@@ -51,7 +51,8 @@ struct PolicyPeriodView {
     std::optional<AverageTexts> averages;  // only from t = 4 on; otherwise the fields stay as they are
     Real demand = 0;
     Real lost = 0;
-    Real inventoryPosition = 0;
+    Real positionBeforeDemand = 0;  // after the order was placed
+    Real inventoryPosition = 0;     // at the end of the period
 };
 
 struct PeriodOutcome {

@@ -11,6 +11,18 @@ TEST(ExperimentCommand, JsonShowsTheFirstOrdersOnCommonDemand) {
     EXPECT_NE(first.out.find("\"gridRows\": [[\"t\", \"    0.00\""), std::string::npos);
     EXPECT_NE(first.out.find("[\"Q\", \"  217.30\""), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("[\"Q\", \"   83.53\""), std::string::npos) << first.out;
+
+    // Every period lists the shared demand and each policy's order and position before demand.
+    const CliResult five = RunCli("experiment --periods 5 --json");
+    ASSERT_EQ(five.status, 0) << five.err;
+    EXPECT_NE(five.out.find("\"period\": 0, \"demand\": 77.8611045745116025357, \"BS\": {\"order\": "
+                            "217.299999999999999989, \"positionBeforeDemand\": 717.299999999999999989"),
+              std::string::npos)
+        << five.out;
+    EXPECT_NE(five.out.find("\"FOQ\": {\"order\": 83.5299999999999999989, "
+                            "\"positionBeforeDemand\": 583.530000000000000027"),
+              std::string::npos);
+    EXPECT_NE(five.out.find("\"period\": 4, \"demand\""), std::string::npos);
 }
 
 TEST(ExperimentCommand, CsvHasOneRowPerPeriodAndPolicyWithTheSameDemand) {
