@@ -1,54 +1,148 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <string>
+
 #include "optimization/evaluation.h"
 #include "optimization/optimizer.h"
 
 namespace {
 
 using quendar::ModelInputs;
+using quendar::OptimizationLevers;
 using quendar::Real;
 
-// E[D] 100, s(D) 100, L 4, h 1, p 19: the design-time inputs.
-ModelInputs DesignTimeInputs() {
+ModelInputs Inputs(Real sdDemand, Real leadTime, Real penaltyCost) {
     ModelInputs inputs;
     inputs.meanDemand = 100;
-    inputs.sdDemand = 100;
-    inputs.leadTime = 4;
+    inputs.sdDemand = sdDemand;
+    inputs.leadTime = leadTime;
     inputs.holdingCost = 1;
-    inputs.penaltyCost = 19;
+    inputs.penaltyCost = penaltyCost;
     return inputs;
 }
 
+// E[D] 100, s(D) 100, L 4, h 1, p 19: the design-time inputs.
+ModelInputs DesignTimeInputs() { return Inputs(100, 4, 19); }
+
+// The three input sets of the comparison, E[D] 100 and h 1 in each.
+const struct {
+    const char* name;
+    Real sdDemand, leadTime, penaltyCost;
+} kInputSets[] = {
+    {"design time (s(D) 100, L 4, p 19)", 100, 4, 19},
+    {"s(D) 30, L 8, p 39", 30, 8, 39},
+    {"s(D) 10, L 4, p 19", 10, 4, 19},
+};
+
+double SecondsToOptimize(const ModelInputs& inputs, const OptimizationLevers& levers) {
+    const auto start = std::chrono::steady_clock::now();
+    const quendar::OptimizationOutcome outcome = quendar::RunOptimization(inputs, {}, levers);
+    benchmark::DoNotOptimize(outcome.results.data());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The literal optimization and the fast one on the same inputs in the same run: the counter
+// "times" is how many times faster the fast one is.
+void BM_LiteralAgainstFast(benchmark::State& bench) {
+    const auto& set = kInputSets[bench.range(0)];
+    const ModelInputs inputs = Inputs(set.sdDemand, set.leadTime, set.penaltyCost);
+    double literal = 0;
+    double fast = 0;
+    for (auto _ : bench) {
+        literal += SecondsToOptimize(inputs, {false, false, false, false});
+        fast += SecondsToOptimize(inputs, {});
+    }
+    bench.counters["literal_s"] = literal / static_cast<double>(bench.iterations());
+    bench.counters["fast_s"] = fast / static_cast<double>(bench.iterations());
+    bench.counters["times"] = literal / fast;
+    bench.SetLabel(set.name);
+}
+BENCHMARK(BM_LiteralAgainstFast)
+    ->DenseRange(0, 2)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// What each part of the fast path adds, taken one after the other: the BS and FOQ searches not
+// repeated by the P3 search, the demand sequence read instead of drawn (with the runs on it), two
+// threads (BS and FOQ at once, P3 runs ahead), and the fixed-P3 shortcut. Counter "times":
+// against the literal optimization, the first of them.
+void BM_Levers(benchmark::State& bench) {
+    const auto& set = kInputSets[bench.range(0)];
+    const ModelInputs inputs = Inputs(set.sdDemand, set.leadTime, set.penaltyCost);
+    const OptimizationLevers levers[] = {{false, false, false, false},
+                                         {false, true, false, false},
+                                         {true, true, false, false},
+                                         {true, true, true, false},
+                                         {true, true, true, true}};
+    double seconds[5] = {};
+    for (auto _ : bench) {
+        for (int i = 0; i < 5; ++i) seconds[i] += SecondsToOptimize(inputs, levers[i]);
+    }
+    const char* names[] = {"literal_s", "reuse_s", "sequence_s", "threads_s", "shortcut_s"};
+    for (int i = 0; i < 5; ++i) {
+        bench.counters[names[i]] = seconds[i] / static_cast<double>(bench.iterations());
+    }
+    bench.counters["times"] = seconds[0] / seconds[4];
+    bench.SetLabel(set.name);
+}
+BENCHMARK(BM_Levers)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The fast optimization from the design-time inputs with other lead times (first argument) and
+// standard deviations (second): how its time grows with L and with 1 / a.
+void BM_FastOptimization(benchmark::State& bench) {
+    const ModelInputs inputs =
+        Inputs(static_cast<Real>(bench.range(1)), static_cast<Real>(bench.range(0)), 19);
+    for (auto _ : bench) {
+        const quendar::OptimizationOutcome outcome = quendar::RunOptimization(inputs);
+        benchmark::DoNotOptimize(outcome.results.data());
+    }
+}
+BENCHMARK(BM_FastOptimization)
+    ->Args({1, 100})
+    ->Args({2, 100})
+    ->Args({4, 100})
+    ->Args({8, 100})
+    ->Args({16, 100})
+    ->Args({4, 200})
+    ->Args({4, 50})
+    ->Args({4, 20})
+    ->Args({4, 10})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 void BM_EvaluateBaseStock(benchmark::State& bench) {
     quendar::EvaluationState state = quendar::MakeEvaluationState(DesignTimeInputs());
+    state.literal = bench.range(0) == 0;
     for (auto _ : bench) benchmark::DoNotOptimize(quendar::EvaluateBaseStock(state, 717.3L));
 }
-BENCHMARK(BM_EvaluateBaseStock)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvaluateBaseStock)->ArgName("fast")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_EvaluateOrderQuantity(benchmark::State& bench) {
     quendar::EvaluationState state = quendar::MakeEvaluationState(DesignTimeInputs());
+    state.literal = bench.range(0) == 0;
     for (auto _ : bench) benchmark::DoNotOptimize(quendar::EvaluateOrderQuantity(state, 83.53L));
 }
-BENCHMARK(BM_EvaluateOrderQuantity)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvaluateOrderQuantity)->ArgName("fast")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One run of the P3 search (1000 + 20000 periods) and the final run (1000 + 100000).
 void BM_EvaluateFixedP3(benchmark::State& bench) {
     quendar::EvaluationState state = quendar::MakeEvaluationState(DesignTimeInputs());
+    state.literal = bench.range(0) == 0;
     state.policy.targetP3 = 0.913L;
-    const Real measuredPeriods = static_cast<Real>(bench.range(0));
+    const Real measuredPeriods = static_cast<Real>(bench.range(1));
     for (auto _ : bench) {
         quendar::EvaluateFixedP3(state, quendar::kP3WarmUpPeriods, measuredPeriods);
         benchmark::DoNotOptimize(state.policy.costSum);
     }
 }
-BENCHMARK(BM_EvaluateFixedP3)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-void BM_RunOptimization(benchmark::State& bench) {
-    for (auto _ : bench) {
-        const quendar::OptimizationOutcome outcome = quendar::RunOptimization(DesignTimeInputs());
-        benchmark::DoNotOptimize(outcome.results.data());
-    }
-}
-BENCHMARK(BM_RunOptimization)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_EvaluateFixedP3)
+    ->ArgNames({"fast", "periods"})
+    ->Args({0, 20000})
+    ->Args({1, 20000})
+    ->Args({1, 100000})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -31,9 +31,9 @@ std::optional<std::string> ValidateDemandAndLeadTime(const ModelInputs& in) {
     if (in.sdDemand > 0) {
         const Real ratio = in.sdDemand / in.meanDemand;
         const Real a = ratio * ratio;
-        if (!(1 / a < 2147483648.0L))
+        if (!(1 / a < 2147483647.0L))
             return "s(D) must be 0 or large enough that the phase count (E[D] / s(D))^2 of the "
-                   "demand fit stays below 2147483648 (it reads " +
+                   "demand fit stays below 2147483647 (it reads " +
                    Shown(in.sdDemand) + ").";
     }
     if (auto m = NotFinite("L", in.leadTime)) return m;

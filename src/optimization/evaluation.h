@@ -1,10 +1,14 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/real.h"
 #include "policies/policy_state.h"
+#include "stochastic/demand.h"
 
 namespace quendar {
 
@@ -23,11 +27,30 @@ struct EvaluationState {
     // Horizons of the BS and FOQ runs; only the fuzzers shorten them.
     Real warmUpPeriods = kWarmUpPeriods;
     Real measuredPeriods = kMeasuredPeriods;
+    // The demands every run faces, drawn on first use and never changed once drawn, so that
+    // copies of the state may read them from other threads.
+    std::shared_ptr<const DemandSequence> demandSequence;
+    // Every run reseeds its streams and draws its demands afresh, and the fixed-P3 rule evaluates
+    // F at every step of its search: the reference the faster runs equal bit for bit.
+    bool literal = false;
+    // Unless literal: whether the fixed-P3 rule may decide the steps of its search from two exact
+    // evaluations of F (FixedP3OrderRule); without, every step is evaluated.
+    bool fixedP3Shortcut = true;
+    // Evaluations of F the fixed-P3 rule made in the runs of this state, when not literal.
+    std::int64_t exactEvaluations = 0;
+    // Polled now and then by the runs made ahead of time: true ends the run with RunAbandoned.
+    const std::atomic<bool>* abandon = nullptr;
 };
+
+struct RunAbandoned {};
 
 // The state for validated inputs: the demand model fitted to E[D] and s(D), the pipeline sized
 // to the rounded lead time.
 EvaluationState MakeEvaluationState(const ModelInputs& inputs);
+
+// Makes the state's demand sequence hold at least `count` draws of its current demand model
+// (DrawDemandSequence with `threads`). The runs do it themselves when they need more.
+void PrepareDemandSequence(EvaluationState& state, std::size_t count, int threads = 1);
 
 // Average cost per measured period of the base-stock policy with level S >= 0.
 Real EvaluateBaseStock(EvaluationState& state, Real baseStockLevel);

@@ -1,6 +1,14 @@
 #include "optimization/optimizer.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cfenv>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "common/fp_faults.h"
@@ -9,6 +17,10 @@
 
 namespace quendar {
 namespace {
+
+// Every run of an optimization reads at most this many demands of the common sequence.
+constexpr std::size_t kDemandsOfOptimization = static_cast<std::size_t>(
+    std::max(kWarmUpPeriods + kMeasuredPeriods, kP3WarmUpPeriods + kMeasuredPeriods));
 
 // Ends the optimization between two evaluation runs.
 struct OptimizationStopped {
@@ -41,10 +53,98 @@ PolicyResult ResultOfLastRun(PolicyKind kind, Real parameter, const PolicyState&
     return result;
 }
 
+constexpr int kFaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
+struct WorkerStopped {};
+
+// The FOQ search on a thread of its own, on a copy of the state, while the caller makes the BS
+// search. After each evaluation run it hands over the fault flags the run raised; the caller takes
+// them in order and treats them as if it had made the runs itself, so faults, progress and
+// cancellation come out as in a search after the BS search.
+class OrderQuantityWorker {
+  public:
+    explicit OrderQuantityWorker(const OptimizationState& state) : state_(state) {
+        std::fegetenv(&environment_);
+        thread_ = std::thread([this] { Search(); });
+    }
+
+    ~OrderQuantityWorker() {
+        stop_ = true;
+        thread_.join();
+    }
+
+    OrderQuantityWorker(const OrderQuantityWorker&) = delete;
+    OrderQuantityWorker& operator=(const OrderQuantityWorker&) = delete;
+
+    // The fault flags of the next run, waiting for it; nothing once the search has ended.
+    std::optional<int> NextRun() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return taken_ < runFlags_.size() || ended_; });
+        if (taken_ < runFlags_.size()) return runFlags_[taken_++];
+        if (error_) std::rethrow_exception(error_);
+        return std::nullopt;
+    }
+
+    // Once NextRun has given nothing: the state the search left, its outcome and the fault flags
+    // raised after its last run.
+    const OptimizationState& State() const { return state_; }
+    BracketOutcome Outcome() const { return outcome_; }
+    int TrailingFlags() const { return trailingFlags_; }
+
+  private:
+    void Search() {
+        std::fesetenv(&environment_);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        state_.afterEvaluationRun = [this] {
+            const int flags = std::fetestexcept(kFaultFlags);
+            std::feclearexcept(FE_ALL_EXCEPT);
+            {
+                std::lock_guard lock(mutex_);
+                runFlags_.push_back(flags);
+            }
+            changed_.notify_one();
+            if (flags != 0 || stop_) throw WorkerStopped{};
+        };
+        try {
+            outcome_ = OptimizeOrderQuantity(state_);
+            trailingFlags_ = std::fetestexcept(kFaultFlags);
+        } catch (const WorkerStopped&) {
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
+        changed_.notify_one();
+    }
+
+    OptimizationState state_;
+    BracketOutcome outcome_;
+    int trailingFlags_ = 0;
+    std::fenv_t environment_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<int> runFlags_;
+    std::size_t taken_ = 0;
+    bool ended_ = false;
+    std::exception_ptr error_;
+    std::atomic<bool> stop_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
 
 OptimizationOutcome RunOptimization(const ModelInputs& inputs,
-                                    const OptimizationCallbacks& callbacks) {
+                                    const OptimizationCallbacks& callbacks, OptimizationPath path) {
+    if (path == OptimizationPath::Fast)
+        return RunOptimization(inputs, callbacks, OptimizationLevers{});
+    return RunOptimization(inputs, callbacks, OptimizationLevers{false, false, false, false});
+}
+
+OptimizationOutcome RunOptimization(const ModelInputs& inputs,
+                                    const OptimizationCallbacks& callbacks,
+                                    const OptimizationLevers& levers) {
     OptimizationOutcome outcome;
     ClearFloatingPointFaults();
 
@@ -80,10 +180,27 @@ OptimizationOutcome RunOptimization(const ModelInputs& inputs,
 
     try {
         state.evaluation = MakeEvaluationState(inputs);
+        state.evaluation.literal = !levers.demandSequence;
+        state.evaluation.fixedP3Shortcut = levers.fixedP3Shortcut;
+        state.reuseSearches = levers.reuseSearches;
+        state.runsAhead = levers.twoThreads;
         if (auto fault = FloatingPointFault()) throw OptimizationStopped{std::move(fault)};
         const PolicyState& policy = state.evaluation.policy;
 
         startSearch(PolicyKind::BaseStock);
+        std::optional<OrderQuantityWorker> worker;
+        if (levers.demandSequence) {
+            // Drawn where the first run would draw them: their faults are that run's.
+            PrepareDemandSequence(state.evaluation, kDemandsOfOptimization,
+                                  levers.twoThreads ? 2 : 1);
+        }
+        if (levers.twoThreads) {
+            try {
+                worker.emplace(state);
+            } catch (const std::system_error&) {
+                // No second thread: the FOQ search follows the BS search.
+            }
+        }
         const BracketOutcome baseStock = OptimizeBaseStock(state);
         PolicyResult result =
             ResultOfLastRun(PolicyKind::BaseStock, state.optimalBaseStockLevel, policy);
@@ -91,7 +208,26 @@ OptimizationOutcome RunOptimization(const ModelInputs& inputs,
         report(std::move(result));
 
         startSearch(PolicyKind::OrderQuantity);
-        const BracketOutcome orderQuantity = OptimizeOrderQuantity(state);
+        BracketOutcome orderQuantity;
+        if (worker) {
+            while (const std::optional<int> flags = worker->NextRun()) {
+                if (*flags != 0) std::feraiseexcept(*flags);
+                state.afterEvaluationRun();
+            }
+            const OptimizationState& searched = worker->State();
+            state.optimalOrderQuantity = searched.optimalOrderQuantity;
+            state.orderQuantitySearch = searched.orderQuantitySearch;
+            state.evaluation.policy = searched.evaluation.policy;
+            state.evaluation.evaluationPipeline = searched.evaluation.evaluationPipeline;
+            if (searched.orderQuantitySearch->recordedInterval) {
+                state.evaluation.intervalRatio = searched.orderQuantitySearch->intervalRatio;
+            }
+            orderQuantity = worker->Outcome();
+            if (worker->TrailingFlags() != 0) std::feraiseexcept(worker->TrailingFlags());
+            worker.reset();
+        } else {
+            orderQuantity = OptimizeOrderQuantity(state);
+        }
         result = ResultOfLastRun(PolicyKind::OrderQuantity, state.optimalOrderQuantity, policy);
         if (orderQuantity.wideningBounded) result.note = wideningNote;
         report(std::move(result));

@@ -1,6 +1,11 @@
 #include "optimization/search.h"
 
+#include <cfenv>
 #include <cmath>
+#include <optional>
+#include <utility>
+
+#include "optimization/runs_ahead.h"
 
 namespace quendar {
 namespace {
@@ -9,14 +14,42 @@ void AfterEvaluationRun(OptimizationState& state) {
     if (state.afterEvaluationRun) state.afterEvaluationRun();
 }
 
-Real RatioAfterFixedP3Run(OptimizationState& state, Real target) {
-    state.evaluation.policy.targetP3 = target;
-    EvaluateFixedP3(state.evaluation, kP3WarmUpPeriods, kP3SearchPeriods);
-    AfterEvaluationRun(state);
-    return state.evaluation.intervalRatio;
+// The state as the run at `target` leaves it, with its fault flags raised here.
+void TakeRunAhead(OptimizationState& state, FixedP3RunsAhead& ahead, Real target,
+                  Real measuredPeriods) {
+    FixedP3RunResult result = ahead.Take(target, measuredPeriods);
+    EvaluationState& evaluation = state.evaluation;
+    evaluation.policy = std::move(result.policy);
+    evaluation.evaluationPipeline = std::move(result.pipeline);
+    if (result.recordedInterval) evaluation.intervalRatio = result.intervalRatio;
+    evaluation.exactEvaluations = evaluation.exactEvaluations + result.evaluations;
+    if (result.faultFlags != 0) std::feraiseexcept(result.faultFlags);
 }
 
 bool InsideTargetRange(Real target) { return target > 0 && target < 1; }
+
+// One cost call of a search, counted in its record.
+Real RecordedCost(OptimizationState& state, SearchRecord& record,
+                  Real (*penalizedCost)(OptimizationState&, Real), Real parameter) {
+    record.evaluationRuns = record.evaluationRuns + 1;
+    const Real cost = penalizedCost(state, parameter);
+    if (state.evaluation.policy.intervalCount > 0) {
+        record.recordedInterval = true;
+        record.intervalRatio = state.evaluation.intervalRatio;
+    }
+    return cost;
+}
+
+// The search as recorded: its runs counted, its result and what its runs left restored. The runs
+// do not touch the target, so it keeps its value.
+void RepeatRecordedSearch(OptimizationState& state, const SearchRecord& record, Real& result) {
+    for (int run = 0; run < record.evaluationRuns; ++run) AfterEvaluationRun(state);
+    result = record.result;
+    const Real targetP3 = state.evaluation.policy.targetP3;
+    state.evaluation.policy = record.policy;
+    state.evaluation.policy.targetP3 = targetP3;
+    if (record.recordedInterval) state.evaluation.intervalRatio = record.intervalRatio;
+}
 
 }  // namespace
 
@@ -103,15 +136,26 @@ Real PenalizedCostFOQ(OptimizationState& state, Real orderQuantity) {
 BracketOutcome OptimizeBaseStock(OptimizationState& state) {
     const ModelInputs& inputs = state.evaluation.inputs;
     state.optimalBaseStockLevel = (inputs.leadTime + 1) * state.evaluation.policy.demand.meanDemand;
-    return BracketSearch([&](Real S) { return PenalizedCostBS(state, S); },
-                         state.optimalBaseStockLevel, 1000, 0.01L, 2);
+    SearchRecord record;
+    const BracketOutcome outcome =
+        BracketSearch([&](Real S) { return RecordedCost(state, record, PenalizedCostBS, S); },
+                      state.optimalBaseStockLevel, 1000, 0.01L, 2);
+    record.result = state.optimalBaseStockLevel;
+    record.policy = state.evaluation.policy;
+    state.baseStockSearch = record;
+    return outcome;
 }
 
 BracketOutcome OptimizeOrderQuantity(OptimizationState& state) {
     state.optimalOrderQuantity = state.evaluation.policy.demand.meanDemand / 2;
-    const BracketOutcome outcome = BracketSearch([&](Real Q) { return PenalizedCostFOQ(state, Q); },
-                                                 state.optimalOrderQuantity, 1000, 0.01L, 1.2L);
+    SearchRecord record;
+    const BracketOutcome outcome =
+        BracketSearch([&](Real Q) { return RecordedCost(state, record, PenalizedCostFOQ, Q); },
+                      state.optimalOrderQuantity, 1000, 0.01L, 1.2L);
     if (kOrderFloor > state.optimalOrderQuantity) state.optimalOrderQuantity = kOrderFloor;
+    record.result = state.optimalOrderQuantity;
+    record.policy = state.evaluation.policy;
+    state.orderQuantitySearch = record;
     return outcome;
 }
 
@@ -179,12 +223,21 @@ P3SearchOutcome OptimizeTargetP3(OptimizationState& state) {
     PolicyState& policy = state.evaluation.policy;
     const Real N = kMeasuredPeriods;
 
-    OptimizeBaseStock(state);
+    const bool reuse = state.reuseSearches && state.baseStockSearch && state.orderQuantitySearch;
+    if (reuse) {
+        RepeatRecordedSearch(state, *state.baseStockSearch, state.optimalBaseStockLevel);
+    } else {
+        OptimizeBaseStock(state);
+    }
     const Real baseStockCost = policy.costSum / N;
     const Real baseStockFraction = 1 - policy.stockoutCount / N;
     policy.targetP3 = baseStockFraction;
 
-    OptimizeOrderQuantity(state);
+    if (reuse) {
+        RepeatRecordedSearch(state, *state.orderQuantitySearch, state.optimalOrderQuantity);
+    } else {
+        OptimizeOrderQuantity(state);
+    }
     const Real orderQuantityCost = policy.costSum / N;
     const Real orderQuantityFraction = 1 - policy.stockoutCount / N;
 
@@ -195,12 +248,31 @@ P3SearchOutcome OptimizeTargetP3(OptimizationState& state) {
     if (!(start < 1)) start = 1 - 1 / N;
     const Real threshold =
         P3Threshold(state.evaluation.inputs.penaltyCost, state.evaluation.inputs.holdingCost);
-    const P3Bracket bracket = SearchTargetP3(
-        start, threshold, [&](Real target) { return RatioAfterFixedP3Run(state, target); });
-
-    policy.targetP3 = bracket.target;
-    EvaluateFixedP3(state.evaluation, kP3WarmUpPeriods, kMeasuredPeriods);
-    AfterEvaluationRun(state);
+    // The runs are made ahead where they can be foreseen, guided at first by the
+    // interval ratio of the cheaper policy's last run, taken at the start. Measured on a range of
+    // inputs, the fixed-P3 policy shows a ratio about 7 % higher at the same non-stockout fraction.
+    std::optional<FixedP3RunsAhead> ahead;
+    if (state.runsAhead) {
+        const std::optional<SearchRecord>& cheaper =
+            baseStockCost <= orderQuantityCost ? state.baseStockSearch : state.orderQuantitySearch;
+        std::optional<Real> guess;
+        if (cheaper && cheaper->recordedInterval) guess = cheaper->intervalRatio * 1.07L;
+        ahead.emplace(state.evaluation, start, threshold, state.evaluation.intervalRatio, guess);
+    }
+    const auto run = [&](Real target, Real measuredPeriods) {
+        policy.targetP3 = target;
+        if (ahead) {
+            TakeRunAhead(state, *ahead, target, measuredPeriods);
+        } else {
+            EvaluateFixedP3(state.evaluation, kP3WarmUpPeriods, measuredPeriods);
+        }
+        AfterEvaluationRun(state);
+    };
+    const P3Bracket bracket = SearchTargetP3(start, threshold, [&](Real target) {
+        run(target, kP3SearchPeriods);
+        return state.evaluation.intervalRatio;
+    });
+    run(bracket.target, kMeasuredPeriods);
     return {bracket.reachedRangeEnd};
 }
 

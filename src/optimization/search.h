@@ -1,17 +1,35 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "common/real.h"
 #include "optimization/evaluation.h"
 
 namespace quendar {
 
+// What a BS or FOQ search leaves that the P3 search reads when it repeats the search: the same
+// inputs and seeds give the same runs, so the record stands for the repetition.
+struct SearchRecord {
+    Real result = 0;     // optimalBaseStockLevel or optimalOrderQuantity
+    PolicyState policy;  // the policy after the last run, made at the result
+    int evaluationRuns = 0;
+    bool recordedInterval = false;  // some run recorded a stock-out interval
+    Real intervalRatio = 0;         // the ratio the last of them left
+};
+
 // The evaluation state of one optimization with the results of its searches.
 struct OptimizationState {
     EvaluationState evaluation;
     Real optimalBaseStockLevel = 0;
     Real optimalOrderQuantity = 0;
+    // Left by OptimizeBaseStock and OptimizeOrderQuantity on this state.
+    std::optional<SearchRecord> baseStockSearch;
+    std::optional<SearchRecord> orderQuantitySearch;
+    // Whether the P3 search takes the records instead of searching again, and makes its runs
+    // ahead on a second thread; the literal optimization does neither.
+    bool reuseSearches = true;
+    bool runsAhead = true;
     // Called after every evaluation run a search makes. It may throw to end the search between
     // two runs; the search holds nothing that needs cleaning up.
     std::function<void()> afterEvaluationRun;
@@ -78,7 +96,9 @@ struct P3SearchOutcome {
 
 // Repeats OptimizeBaseStock and OptimizeOrderQuantity, starts from the cheaper policy's
 // non-stockout fraction and leaves the optimal target in evaluation.policy.targetP3, with the
-// accumulators of a final run of 1000 + 100000 periods there.
+// accumulators of a final run of 1000 + 100000 periods there. With reuseSearches, a search already
+// recorded on the state is not made again: its runs are counted (afterEvaluationRun is called for
+// each) and what it left is restored.
 P3SearchOutcome OptimizeTargetP3(OptimizationState& state);
 
 }  // namespace quendar

@@ -2,15 +2,32 @@
 
 #include <algorithm>
 #include <cfenv>
-#include <cfenv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 #include <thread>
 
 namespace quendar {
+namespace {
 
-void FitTwoMoments(Real mean, Real cv2, FitForm form, DemandFit& fit) {
+// trunc(q) for 0 <= q < 2^31, without the two switches of the x87 rounding mode that trunc and a
+// conversion each make, which cost more than the rest of a fit: the last place of q + 2^63 is
+// worth 1, so its significand holds q rounded to an integer, lowered by one where it exceeds q.
+std::int32_t TruncateBelow2To31(Real q) {
+    static_assert(sizeof(Real) >= sizeof(std::uint64_t));
+    const Real shifted = q + 0x1p63L;
+    std::uint64_t significand;
+    std::memcpy(&significand, &shifted, sizeof significand);
+    std::int64_t n = static_cast<std::int64_t>(significand - (std::uint64_t{1} << 63));
+    if (static_cast<Real>(n) > q) n = n - 1;
+    return static_cast<std::int32_t>(n);
+}
+
+// The fit of FitTwoMoments; kTruncateQuickly takes trunc(1 / a) without trunc and the conversion
+// where that gives the same phase count.
+template <bool kTruncateQuickly>
+void Fit(Real mean, Real cv2, FitForm form, DemandFit& fit) {
     const Real a = cv2;
     if (form == FitForm::Demand && a == 0) return;
     if (a > 1) {
@@ -22,18 +39,25 @@ void FitTwoMoments(Real mean, Real cv2, FitForm form, DemandFit& fit) {
         fit.phasesB = 1;
         return;
     }
-    const Real phases = std::trunc(1 / a);
-    if (!(phases < 2147483648.0L)) {
-        // The phase count does not fit a 32-bit integer: a carried quantity with almost no
-        // variance, or a computation that already failed (a is NaN). The conversion is an invalid
-        // operation; the fit becomes NaN with one phase so that the fault is reported at the end of
-        // the work without a loop over billions of phases.
-        std::feraiseexcept(FE_INVALID);
-        const Real nan = std::numeric_limits<Real>::quiet_NaN();
-        fit = {nan, nan, nan, 1, 2};
-        return;
+    const Real quotient = 1 / a;
+    std::int32_t k;
+    if (kTruncateQuickly && std::isgreaterequal(quotient, Real{0}) &&
+        std::isless(quotient, 2147483647.0L)) {
+        k = TruncateBelow2To31(quotient);
+    } else {
+        const Real phases = std::trunc(quotient);
+        if (!(phases < 2147483647.0L)) {
+            // The phase count k or k + 1 does not fit a 32-bit integer: a carried quantity with
+            // almost no variance, or a computation that already failed (a is NaN). The conversion
+            // is an invalid operation; the fit becomes NaN with one phase so that the fault is
+            // reported at the end of the work without a loop over billions of phases.
+            std::feraiseexcept(FE_INVALID);
+            const Real nan = std::numeric_limits<Real>::quiet_NaN();
+            fit = {nan, nan, nan, 1, 2};
+            return;
+        }
+        k = static_cast<std::int32_t>(phases);
     }
-    const std::int32_t k = static_cast<std::int32_t>(phases);
     fit.phasesA = k;
     fit.phasesB = k + 1;
     const std::int64_t k1 = static_cast<std::int64_t>(k) + 1;
@@ -47,6 +71,16 @@ void FitTwoMoments(Real mean, Real cv2, FitForm form, DemandFit& fit) {
     fit.mixProb = (a * static_cast<Real>(k1) - std::sqrt(radicand)) / (a + 1);
     fit.rate1 = (static_cast<Real>(k1) - fit.mixProb) / mean;
     fit.rate2 = fit.rate1;
+}
+
+}  // namespace
+
+void FitTwoMoments(Real mean, Real cv2, FitForm form, DemandFit& fit) {
+    Fit<false>(mean, cv2, form, fit);
+}
+
+void FitTwoMomentsQuickly(Real mean, Real cv2, FitForm form, DemandFit& fit) {
+    Fit<true>(mean, cv2, form, fit);
 }
 
 DemandModel MakeDemandModel(Real meanDemand, Real sdDemand, const DemandFit& fit) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "common/real.h"
 #include "stochastic/random_stream.h"
@@ -28,6 +30,11 @@ enum class FitForm { Demand, Inner };
 // the gamma normalization. Requires mu > 0, a >= 0, and for the inner form a > 0.
 void FitTwoMoments(Real mean, Real cv2, FitForm form, DemandFit& fit);
 
+// The same fit bit for bit, with the phase count trunc(1 / a) found without switching the x87
+// rounding mode, as trunc and the conversion to an integer each do twice: for the inner loop of the
+// fixed-P3 rule, where those switches cost more than the rest of the fit.
+void FitTwoMomentsQuickly(Real mean, Real cv2, FitForm form, DemandFit& fit);
+
 // A policy's demand: its inputs, their squared coefficient of variation and its fit.
 struct DemandModel {
     Real meanDemand = 0;
@@ -54,6 +61,26 @@ DemandStreams SeededDemandStreams(int seedCount);
 // One period's demand. With demandCv2 = 0 the mean, drawing nothing; otherwise one uniform from the
 // choice stream and one per phase of the chosen branch.
 inline Real DrawDemand(const DemandModel& model, DemandStreams& streams);
+
+// The demands that one pair of streams gives under one model, draw after draw. The draws do not
+// depend on what a simulation does with them, so every evaluation run of an optimization faces
+// this same sequence: it is drawn once and read instead of drawn again.
+struct DemandSequence {
+    DemandModel model;
+    DemandStreams start;
+    std::vector<Real> demands;  // draw n at index n - 1
+    // The uniforms the phase stream gave to draws 1 .. n, at index n - 1.
+    std::vector<std::int64_t> phaseDraws;
+};
+
+// The first `count` draws from `start`, equal bit for bit to as many calls of DrawDemand. With many
+// phases per draw the logarithms are shared among `threads` threads; the floating-point exception
+// flags they raise are raised in the calling thread too.
+DemandSequence DrawDemandSequence(const DemandModel& model, const DemandStreams& start,
+                                  std::size_t count, int threads = 1);
+
+// The streams after the first `draws` draws of the sequence (at most its length).
+DemandStreams StreamsAfterDraws(const DemandSequence& sequence, std::size_t draws);
 
 // sum += x, then sumOfSquares += x * x.
 inline void AddMoments(Real& sum, Real& sumOfSquares, Real x) {

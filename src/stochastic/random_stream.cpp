@@ -16,6 +16,15 @@ SeedTable FillSeedTable(int count) {
     return table;
 }
 
+std::int64_t AdvanceStream(std::int64_t state, std::int64_t n) {
+    std::int64_t factor = 8192;
+    for (; n > 0; n /= 2) {
+        if (n % 2 == 1) state = MultiplyModulo(state, factor);
+        factor = MultiplyModulo(factor, factor);
+    }
+    return state;
+}
+
 Real MultiplyModuloExtended(Real x, Real a) {
     const Real m = static_cast<Real>(kModulus);
     return a * x - std::trunc(a * x / m) * m;

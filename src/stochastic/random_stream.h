@@ -28,6 +28,9 @@ SeedTable FillSeedTable(int count);
 // a * x mod m.
 inline std::int64_t MultiplyModulo(std::int64_t x, std::int64_t a) { return (a * x) % kModulus; }
 
+// The state after n draws from `state`: state * 8192^n mod m, by repeated squaring.
+std::int64_t AdvanceStream(std::int64_t state, std::int64_t n);
+
 // a * x mod m in extended arithmetic, as r = a x - trunc(a x / m) m. Every operand and result is an
 // exact integer for x < m and a <= 32, so this equals MultiplyModulo.
 Real MultiplyModuloExtended(Real x, Real a);

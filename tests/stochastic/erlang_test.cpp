@@ -127,3 +127,38 @@ TEST(NoStockoutProbability, EqualsTheSeparateEvaluationBitForBit) {
 
 }  // namespace
 }  // namespace quendar
+
+namespace quendar {
+namespace {
+
+// The evaluator made once per lead time and demand gives NoStockoutProbability's bits, in full and
+// as the value alone; its double-precision estimate lies close to it short of the far tails.
+TEST(NoStockoutEvaluator, EqualsNoStockoutProbabilityBitForBit) {
+    RandomStream stream{4242};
+    const auto uniform = [&] { return DrawUniform(stream); };
+    int compared = 0;
+    for (Real sd : {0.0L, 7.0L, 33.0L, 70.7L, 100.0L, 140.0L}) {
+        for (std::int32_t L : {1, 2, 4, 9}) {
+            const NoStockoutEvaluator evaluate(L, 100, sd);
+            for (int trial = 0; trial < 150; ++trial) {
+                std::vector<Real> pipeline(static_cast<std::size_t>(L) + 1);
+                for (Real& entry : pipeline) entry = uniform() < 0.3L ? 0 : uniform() * 250;
+                const Real onHand = uniform() < 0.2L ? 0 : uniform() * 400;
+                const Real x = uniform() < 0.1L ? 0 : uniform() * uniform() * 800;
+                const Real expected = NoStockoutProbability(pipeline, L, onHand, 100, sd, x);
+                ASSERT_EQ(evaluate(pipeline, onHand, x), expected) << static_cast<double>(sd);
+                ASSERT_EQ(evaluate.Value(pipeline, onHand, x), expected) << static_cast<double>(sd);
+                // Deep in the tails the double range gives out; the estimate may be NaN there.
+                if (expected < 0.999999L) {
+                    EXPECT_NEAR(evaluate.Estimate(pipeline, onHand, x),
+                                static_cast<double>(expected), 1e-9);
+                }
+                ++compared;
+            }
+        }
+    }
+    EXPECT_EQ(compared, 3600);
+}
+
+}  // namespace
+}  // namespace quendar

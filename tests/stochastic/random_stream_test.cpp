@@ -68,3 +68,21 @@ TEST(DrawUniform, ExtendedStepsEqualTheIntegerStepForEveryState) {
 
 }  // namespace
 }  // namespace quendar
+
+namespace quendar {
+namespace {
+
+TEST(AdvanceStream, EqualsAsManyDraws) {
+    RandomStream stream{6528269};
+    for (std::int64_t n = 0; n <= 3000; ++n) {
+        ASSERT_EQ(AdvanceStream(6528269, n), stream.state) << n;
+        DrawUniform(stream);
+    }
+    RandomStream far{1};
+    for (int i = 0; i < 1000000; ++i) DrawUniform(far);
+    EXPECT_EQ(AdvanceStream(1, 1000000), far.state);
+    EXPECT_EQ(AdvanceStream(1, kModulus - 1), 1);  // the full period
+}
+
+}  // namespace
+}  // namespace quendar

@@ -1,0 +1,278 @@
+#include "optimization/runs_ahead.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <system_error>
+#include <utility>
+
+#include "optimization/search.h"
+
+namespace quendar {
+namespace {
+
+constexpr int kFaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
+// Search runs listed beyond the ratios known: a search seldom needs more before its final run.
+constexpr std::size_t kLookahead = 5;
+
+}  // namespace
+
+FixedP3RunResult RunFixedP3(const EvaluationState& base, Real target, Real measuredPeriods,
+                            const std::atomic<bool>* abandon) {
+    FixedP3RunResult result;
+    EvaluationState state = base;
+    state.abandon = abandon;
+    state.exactEvaluations = 0;
+    state.policy.targetP3 = target;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    try {
+        EvaluateFixedP3(state, kP3WarmUpPeriods, measuredPeriods);
+    } catch (const RunAbandoned&) {
+        throw;
+    } catch (...) {
+        result.error = std::current_exception();
+    }
+    result.faultFlags = std::fetestexcept(kFaultFlags);
+    result.recordedInterval = state.policy.intervalCount > 0;
+    result.intervalRatio = state.intervalRatio;
+    result.evaluations = state.exactEvaluations;
+    result.policy = std::move(state.policy);
+    result.pipeline = std::move(state.evaluationPipeline);
+    return result;
+}
+
+FixedP3RunsAhead::FixedP3RunsAhead(const EvaluationState& state, Real start, Real threshold,
+                                   Real initialRatio, std::optional<Real> guess)
+    : state_(state), start_(start), threshold_(threshold), guess_(guess), lastRatio_(initialRatio) {
+    state_.abandon = nullptr;
+    std::fexcept_t flags;
+    std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+    {
+        std::lock_guard lock(mutex_);
+        Replan();
+    }
+    std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+    std::fenv_t environment;
+    std::fegetenv(&environment);
+    try {
+        helper_ = std::thread([this, environment] {
+            std::fesetenv(&environment);
+            Help();
+        });
+    } catch (const std::system_error&) {
+        // No second thread: every run is made when the search asks for it.
+    }
+}
+
+FixedP3RunsAhead::~FixedP3RunsAhead() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        for (Task& task : tasks_) task.abandon = true;
+    }
+    changed_.notify_all();
+    if (helper_.joinable()) helper_.join();
+}
+
+FixedP3RunsAhead::Task* FixedP3RunsAhead::Find(Real target, Real measuredPeriods) {
+    for (Task& task : tasks_) {
+        if (task.target == target && task.measuredPeriods == measuredPeriods && !task.abandon) {
+            return &task;
+        }
+    }
+    return nullptr;
+}
+
+FixedP3RunsAhead::Task* FixedP3RunsAhead::NextPlanned(bool finalFirst) {
+    if (finalFirst) {
+        for (Task* task : plan_) {
+            if (task->status == Status::Planned && task->measuredPeriods != kP3SearchPeriods) {
+                return task;
+            }
+        }
+    }
+    for (Task* task : plan_) {
+        if (task->status == Status::Planned) return task;
+    }
+    return nullptr;
+}
+
+// Moves the finished runs at the head of the plan into the ratios the search sees.
+void FixedP3RunsAhead::Advance() {
+    bool moved = false;
+    while (!plan_.empty() && plan_.front()->status == Status::Done) {
+        const Task& task = *plan_.front();
+        if (task.measuredPeriods != kP3SearchPeriods || task.result.error ||
+            task.result.faultFlags != 0) {
+            break;  // the final run, or one that ends the search
+        }
+        lastRatio_ = task.result.recordedInterval ? task.result.intervalRatio : lastRatio_;
+        seen_.push_back(lastRatio_);
+        seenTargets_.push_back(task.target);
+        plan_.erase(plan_.begin());
+        moved = true;
+    }
+    if (moved) Replan();
+}
+
+// The search replayed with the ratios seen and guessed ones beyond them.
+void FixedP3RunsAhead::Replan() {
+    struct Enough {};
+    std::vector<std::pair<Real, Real>> runs;
+    std::size_t call = 0;
+    try {
+        const P3Bracket bracket = SearchTargetP3(start_, threshold_, [&](Real target) {
+            if (call < seen_.size()) return seen_[call++];
+            ++call;
+            runs.emplace_back(target, kP3SearchPeriods);
+            if (runs.size() >= kLookahead) throw Enough{};
+            return GuessedRatio(target);
+        });
+        runs.emplace_back(bracket.target, kMeasuredPeriods);
+    } catch (const Enough&) {
+    }
+
+    std::vector<Task*> plan;
+    for (const auto& [target, measuredPeriods] : runs) {
+        Task* task = Find(target, measuredPeriods);
+        if (!task) {
+            Task& added = tasks_.emplace_back();
+            added.target = target;
+            added.measuredPeriods = measuredPeriods;
+            task = &added;
+        }
+        plan.push_back(task);
+    }
+    const auto planned = [&](const Task* task) {
+        for (const Task* p : plan) {
+            if (p == task) return true;
+        }
+        return false;
+    };
+    for (auto it = tasks_.begin(); it != tasks_.end();) {
+        if (planned(&*it) || it->status == Status::Done) {
+            ++it;
+        } else if (it->status == Status::Running) {
+            it->abandon = true;
+            ++it;
+        } else {
+            it = tasks_.erase(it);
+        }
+    }
+    plan_ = std::move(plan);
+}
+
+// A ratio growing like (1 - P3)^-b, through the two runs made nearest to the target (b = 1 with
+// one run), or through the guess near the start before any run.
+Real FixedP3RunsAhead::GuessedRatio(Real target) const {
+    std::vector<std::pair<Real, Real>> points;
+    for (std::size_t i = 0; i < seen_.size(); ++i) points.emplace_back(seenTargets_[i], seen_[i]);
+    if (points.empty() && guess_) points.emplace_back(start_, *guess_);
+    if (points.empty()) return threshold_;
+    std::sort(points.begin(), points.end(), [&](const auto& a, const auto& b) {
+        return std::fabs(a.first - target) < std::fabs(b.first - target);
+    });
+    const auto logGap = [](Real t) { return std::log(1 - t); };
+    Real exponent = -1;
+    if (points.size() >= 2 && points[0].first != points[1].first && points[0].second > 0 &&
+        points[1].second > 0 && points[0].first < 1 && points[1].first < 1) {
+        exponent = (std::log(points[0].second) - std::log(points[1].second)) /
+                   (logGap(points[0].first) - logGap(points[1].first));
+    }
+    if (!(target < 1) || !(points[0].first < 1) || !(points[0].second > 0) ||
+        !std::isfinite(exponent)) {
+        return points[0].second;
+    }
+    return points[0].second * std::exp(exponent * (logGap(target) - logGap(points[0].first)));
+}
+
+// Makes the run with the mutex released; an abandoned run is dropped.
+void FixedP3RunsAhead::RunTask(Task& task, std::unique_lock<std::mutex>& lock) {
+    task.status = Status::Running;
+    const Real target = task.target;
+    const Real measuredPeriods = task.measuredPeriods;
+    lock.unlock();
+    std::optional<FixedP3RunResult> result;
+    try {
+        result = RunFixedP3(state_, target, measuredPeriods, &task.abandon);
+    } catch (const RunAbandoned&) {
+    }
+    lock.lock();
+    if (result && !task.abandon) {
+        task.result = std::move(*result);
+        task.status = Status::Done;
+        Advance();
+    } else {
+        for (auto it = tasks_.begin(); it != tasks_.end(); ++it) {
+            if (&*it == &task) {
+                tasks_.erase(it);
+                break;
+            }
+        }
+    }
+    changed_.notify_all();
+}
+
+// The final run is five times as long as a search run and can start only when its target is
+// known: the second thread makes it as soon as it is foreseen, while the search's thread goes on
+// through the search runs.
+void FixedP3RunsAhead::Help() {
+    std::unique_lock lock(mutex_);
+    try {
+        while (!stop_) {
+            if (Task* task = NextPlanned(true)) {
+                RunTask(*task, lock);
+            } else {
+                changed_.wait(lock);
+            }
+        }
+    } catch (...) {
+        // Planning failed after a run (no memory): the search's own thread makes the rest alone.
+        if (!lock.owns_lock()) lock.lock();
+        stop_ = true;
+        changed_.notify_all();
+    }
+}
+
+FixedP3RunResult FixedP3RunsAhead::Take(Real target, Real measuredPeriods) {
+    std::fexcept_t flags;
+    std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+    FixedP3RunResult result;
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            Task* task = Find(target, measuredPeriods);
+            if (!task) {
+                Task& added = tasks_.emplace_back();
+                added.target = target;
+                added.measuredPeriods = measuredPeriods;
+                plan_.insert(plan_.begin(), &added);
+                task = &added;
+            }
+            if (task->status == Status::Done) {
+                result = std::move(task->result);
+                std::erase(plan_, task);
+                for (auto it = tasks_.begin(); it != tasks_.end(); ++it) {
+                    if (&*it == task) {
+                        tasks_.erase(it);
+                        break;
+                    }
+                }
+                break;
+            }
+            if (task->status == Status::Planned) {
+                RunTask(*task, lock);
+            } else if (Task* other = NextPlanned(false)) {
+                RunTask(*other, lock);  // the helper makes the one asked for
+            } else {
+                changed_.wait(lock);
+            }
+        }
+    }
+    std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+    if (result.error) std::rethrow_exception(result.error);
+    return result;
+}
+
+}  // namespace quendar

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "optimization/evaluation.h"
+#include "optimization/optimizer.h"
+
+namespace quendar {
+namespace {
+
+ModelInputs Inputs(Real sdDemand, Real leadTime, Real penaltyCost = 19) {
+    ModelInputs inputs;
+    inputs.meanDemand = 100;
+    inputs.sdDemand = sdDemand;
+    inputs.leadTime = leadTime;
+    inputs.holdingCost = 1;
+    inputs.penaltyCost = penaltyCost;
+    return inputs;
+}
+
+bool SameBits(Real a, Real b) { return std::memcmp(&a, &b, 10) == 0; }
+
+::testing::AssertionResult SameRun(const EvaluationState& fast, const EvaluationState& literal) {
+    if (!(fast.policy == literal.policy)) return ::testing::AssertionFailure() << "policy state";
+    if (!SameBits(fast.intervalRatio, literal.intervalRatio)) {
+        return ::testing::AssertionFailure() << "interval ratio";
+    }
+    if (fast.evaluationPipeline != literal.evaluationPipeline) {
+        return ::testing::AssertionFailure() << "pipeline";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The same evaluation runs, one after the other, on a state drawing its demands afresh and one
+// reading the drawn sequence: every cost, the whole policy state, the interval ratio (carried over
+// by runs that record no interval) and the pipeline are equal bit for bit. Shortened horizons.
+TEST(FastRuns, EqualTheLiteralRuns) {
+    for (Real sd : {0.0L, 10.0L, 70.7L, 100.0L, 250.0L}) {
+        for (Real leadTime : {1.0L, 4.0L, 9.0L}) {
+            EvaluationState literal = MakeEvaluationState(Inputs(sd, leadTime));
+            literal.literal = true;
+            literal.warmUpPeriods = 300;
+            literal.measuredPeriods = 1500;
+            EvaluationState fast = literal;
+            fast.literal = false;
+            const std::string name = "s(D) " + std::to_string(static_cast<double>(sd)) + " L " +
+                                     std::to_string(static_cast<double>(leadTime));
+            for (Real S : {0.0L, 350.0L, 700.0L, 5000.0L}) {
+                ASSERT_TRUE(SameBits(EvaluateBaseStock(fast, S), EvaluateBaseStock(literal, S)))
+                    << name << " S " << static_cast<double>(S);
+                ASSERT_TRUE(SameRun(fast, literal)) << name << " S " << static_cast<double>(S);
+            }
+            for (Real Q : {0.0L, 83.53L, 250.0L}) {
+                ASSERT_TRUE(
+                    SameBits(EvaluateOrderQuantity(fast, Q), EvaluateOrderQuantity(literal, Q)))
+                    << name << " Q " << static_cast<double>(Q);
+                ASSERT_TRUE(SameRun(fast, literal)) << name << " Q " << static_cast<double>(Q);
+            }
+            for (Real target : {0.5L, 0.9L, 0.985L, 0.9999L}) {
+                fast.policy.targetP3 = target;
+                literal.policy.targetP3 = target;
+                EvaluateFixedP3(fast, 100, 400);
+                EvaluateFixedP3(literal, 100, 400);
+                ASSERT_TRUE(SameRun(fast, literal))
+                    << name << " P3 " << static_cast<double>(target);
+            }
+        }
+    }
+}
+
+struct Recorded {
+    OptimizationOutcome outcome;
+    std::vector<OptimizationProgress> progress;
+    std::vector<PolicyKind> reported;
+};
+
+// cancelAfter: the number of progress calls after which the optimization is cancelled.
+Recorded Optimize(const ModelInputs& inputs, OptimizationPath path, int cancelAfter = -1) {
+    Recorded recorded;
+    OptimizationCallbacks callbacks;
+    callbacks.onProgress = [&](const OptimizationProgress& p) { recorded.progress.push_back(p); };
+    callbacks.onResult = [&](const PolicyResult& r) { recorded.reported.push_back(r.kind); };
+    callbacks.cancelled = [&] {
+        return cancelAfter >= 0 && static_cast<int>(recorded.progress.size()) >= cancelAfter;
+    };
+    recorded.outcome = RunOptimization(inputs, callbacks, path);
+    return recorded;
+}
+
+::testing::AssertionResult SameOptimization(const Recorded& fast, const Recorded& literal) {
+    const auto fail = [] { return ::testing::AssertionFailure(); };
+    if (fast.outcome.cancelled != literal.outcome.cancelled) return fail() << "cancelled";
+    if (fast.outcome.fault != literal.outcome.fault) return fail() << "fault";
+    if (fast.reported != literal.reported) return fail() << "reported";
+    if (fast.progress.size() != literal.progress.size()) return fail() << "progress calls";
+    for (std::size_t i = 0; i < fast.progress.size(); ++i) {
+        if (fast.progress[i].policy != literal.progress[i].policy ||
+            fast.progress[i].evaluationRuns != literal.progress[i].evaluationRuns) {
+            return fail() << "progress call " << i;
+        }
+    }
+    if (fast.outcome.results.size() != literal.outcome.results.size()) return fail() << "results";
+    for (std::size_t i = 0; i < fast.outcome.results.size(); ++i) {
+        const PolicyResult& a = fast.outcome.results[i];
+        const PolicyResult& b = literal.outcome.results[i];
+        if (a.kind != b.kind || !SameBits(a.parameter, b.parameter) ||
+            !SameBits(a.costs, b.costs) || !SameBits(a.inventory, b.inventory) ||
+            !SameBits(a.p3, b.p3) || !SameBits(a.orderVolatility, b.orderVolatility) ||
+            a.parameterText != b.parameterText || a.costsText != b.costsText ||
+            a.inventoryText != b.inventoryText || a.p3Text != b.p3Text ||
+            a.volatilityText != b.volatilityText || a.evaluationRuns != b.evaluationRuns ||
+            a.note != b.note) {
+            return fail() << "result " << i;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Whole optimizations on both paths, for the inputs whose literal optimization is quickest:
+// deterministic demand and exponential demand (the fixed-P3 shortcut), with L = 1.
+TEST(RunOptimization, FastPathEqualsTheLiteralPath) {
+    for (Real sd : {0.0L, 100.0L}) {
+        const ModelInputs inputs = Inputs(sd, 1);
+        const Recorded fast = Optimize(inputs, OptimizationPath::Fast);
+        ASSERT_EQ(fast.outcome.results.size(), 3u);
+        EXPECT_TRUE(SameOptimization(fast, Optimize(inputs, OptimizationPath::Literal)))
+            << "s(D) " << static_cast<double>(sd);
+    }
+}
+
+// Cancelled after a given number of runs, both paths stop there, with the same results: in the
+// BS search, at its last run, in the FOQ search taken over from the second thread, in the BS and
+// FOQ searches the P3 search repeats, and in the P3 search itself.
+TEST(RunOptimization, CancelEndsBothPathsAfterTheSameRun) {
+    const ModelInputs inputs = Inputs(0, 1);
+    const Recorded full = Optimize(inputs, OptimizationPath::Fast);
+    ASSERT_EQ(full.outcome.results.size(), 3u);
+    const int bs = full.outcome.results[0].evaluationRuns;
+    const int foq = full.outcome.results[1].evaluationRuns;
+    const int all = static_cast<int>(full.progress.size());
+    ASSERT_GT(all, 2 * (bs + foq) + 1);
+    for (int after : {1, bs, bs + 1, bs + foq + 1, 2 * bs + foq + 2, 2 * (bs + foq) + 1, all - 1}) {
+        const Recorded fast = Optimize(inputs, OptimizationPath::Fast, after);
+        EXPECT_TRUE(fast.outcome.cancelled) << after;
+        EXPECT_EQ(static_cast<int>(fast.progress.size()), after);
+        EXPECT_TRUE(SameOptimization(fast, Optimize(inputs, OptimizationPath::Literal, after)))
+            << "cancelled after " << after << " runs";
+    }
+}
+
+// Whole optimizations on both paths over a table of inputs, with their times; minutes. Set
+// QUENDAR_LONG_TESTS and run with --gtest_also_run_disabled_tests.
+TEST(RunOptimization, DISABLED_FastPathEqualsTheLiteralPathOnATable) {
+    if (!std::getenv("QUENDAR_LONG_TESTS")) GTEST_SKIP() << "QUENDAR_LONG_TESTS is not set";
+    const struct {
+        Real sd, leadTime, penaltyCost;
+    } table[] = {{100, 4, 19},    {30, 8, 39},    {10, 4, 19},  {200, 4, 19},
+                 {50, 1, 9},      {70.7L, 2, 19}, {20, 16, 19}, {60, 1, 99},
+                 {30, 2.5L, 199}, {150, 9, 19},   {0, 4, 19},   {100, 12, 19}};
+    for (const auto& row : table) {
+        const ModelInputs inputs = Inputs(row.sd, row.leadTime, row.penaltyCost);
+        const auto start = std::chrono::steady_clock::now();
+        const Recorded fast = Optimize(inputs, OptimizationPath::Fast);
+        const auto middle = std::chrono::steady_clock::now();
+        const Recorded literal = Optimize(inputs, OptimizationPath::Literal);
+        const auto end = std::chrono::steady_clock::now();
+        const double fastSeconds = std::chrono::duration<double>(middle - start).count();
+        const double literalSeconds = std::chrono::duration<double>(end - middle).count();
+        const bool same = SameOptimization(fast, literal);
+        std::printf("s(D) %g L %g p %g: literal %.2f s, fast %.3f s, %.1f times, P3 %s, %s\n",
+                    static_cast<double>(row.sd), static_cast<double>(row.leadTime),
+                    static_cast<double>(row.penaltyCost), literalSeconds, fastSeconds,
+                    literalSeconds / fastSeconds,
+                    fast.outcome.results.size() == 3 ? fast.outcome.results[2].p3Text.c_str() : "-",
+                    same ? "equal" : "DIFFERENT");
+        EXPECT_TRUE(same) << "s(D) " << static_cast<double>(row.sd);
+    }
+}
+
+}  // namespace
+}  // namespace quendar
