@@ -488,12 +488,7 @@ void MainWindow::bitBtn2Click() { close(); }
 // The period-by-period experiment
 
 ModelInputs MainWindow::readExperimentInputs() const {
-    ModelInputs inputs;
-    inputs.meanDemand = Read(meanDemandEdit);
-    inputs.sdDemand = Read(sdDemandEdit);
-    inputs.leadTime = Read(leadTimeEdit);
-    inputs.holdingCost = Read(holdingCostEdit);
-    inputs.penaltyCost = Read(penaltyCostEdit);
+    ModelInputs inputs = readOptimizationInputs();
     inputs.baseStockLevel = Read(baseStockEdit);
     inputs.orderQuantity = Read(orderQuantityEdit);
     inputs.targetP3 = Read(targetP3Edit);

@@ -105,21 +105,7 @@ void DrawPhases(const DemandModel& model, const std::vector<std::uint8_t>& first
                 std::int64_t phaseState, std::size_t begin, std::size_t end, Real* demands) {
     RandomStream phaseStream{phaseState};
     for (std::size_t t = begin; t < end; ++t) {
-        std::int32_t n;
-        Real r;
-        if (firstBranch[t]) {
-            n = model.fit.phasesA;
-            r = model.fit.rate1;
-        } else {
-            n = model.fit.phasesB;
-            r = model.fit.rate2;
-        }
-        Real d = 0;
-        for (std::int32_t i = 0; i < n; ++i) {
-            const Real v = DrawUniform(phaseStream);
-            d = d - std::log(v) / r;
-        }
-        demands[t] = d;
+        demands[t] = SumOfPhases(model.fit, firstBranch[t] != 0, phaseStream);
     }
 }
 

@@ -94,24 +94,23 @@ inline void AddMoments(Real& sum, Real& sumOfSquares, Real x) {
 
 namespace quendar {
 
-inline Real DrawDemand(const DemandModel& model, DemandStreams& streams) {
-    if (model.demandCv2 == 0) return model.meanDemand;
-    const Real u = DrawUniform(streams.choiceStream);
-    std::int32_t n;
-    Real r;
-    if (u < model.fit.mixProb) {
-        n = model.fit.phasesA;
-        r = model.fit.rate1;
-    } else {
-        n = model.fit.phasesB;
-        r = model.fit.rate2;
-    }
+// The sum of the n exponential phases of rate r of one branch; the quotient is formed first and
+// then subtracted.
+inline Real SumOfPhases(const DemandFit& fit, bool firstBranch, RandomStream& phaseStream) {
+    const std::int32_t n = firstBranch ? fit.phasesA : fit.phasesB;
+    const Real r = firstBranch ? fit.rate1 : fit.rate2;
     Real d = 0;
     for (std::int32_t i = 0; i < n; ++i) {
-        const Real v = DrawUniform(streams.phaseStream);
+        const Real v = DrawUniform(phaseStream);
         d = d - std::log(v) / r;
     }
     return d;
+}
+
+inline Real DrawDemand(const DemandModel& model, DemandStreams& streams) {
+    if (model.demandCv2 == 0) return model.meanDemand;
+    const Real u = DrawUniform(streams.choiceStream);
+    return SumOfPhases(model.fit, u < model.fit.mixProb, streams.phaseStream);
 }
 
 }  // namespace quendar
