@@ -7,6 +7,24 @@
 #include "optimization/evaluation.h"
 
 namespace quendar::fuzz {
+namespace {
+
+bool Same(Real a, Real b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// The runs that reuse the drawn demand and decide most steps of the fixed-P3 rule from two exact
+// evaluations must leave the accumulators of the runs as written, bit for bit.
+void RequireSameRun(const PolicyState& fast, const PolicyState& literal) {
+    Require(Same(fast.costSum, literal.costSum) && Same(fast.inventorySum, literal.inventorySum) &&
+                Same(fast.stockoutCount, literal.stockoutCount) &&
+                Same(fast.orderSum, literal.orderSum) &&
+                Same(fast.orderSumSq, literal.orderSumSq) &&
+                Same(fast.orderCount, literal.orderCount) &&
+                Same(fast.intervalSumSq, literal.intervalSumSq) &&
+                Same(fast.onHand, literal.onHand),
+            "the fast run equals the literal run");
+}
+
+}  // namespace
 
 // E[D], s(D), L, h, p, S, Q and P3 as field texts, one per line; the optimization's validation and,
 // for accepted inputs, one BS, one FOQ and one FP3 evaluation run over shortened horizons.
@@ -35,19 +53,31 @@ void EvaluationTarget(const std::uint8_t* data, std::size_t size) {
     EvaluationState state = MakeEvaluationState(inputs);
     state.warmUpPeriods = 20;
     state.measuredPeriods = 100;
+    EvaluationState literal = state;
+    literal.literal = true;
     const bool parametersUsable = std::isfinite(baseStockLevel) && std::isfinite(orderQuantity);
     if (parametersUsable) {
-        const Real bs = EvaluateBaseStock(state, baseStockLevel < 0 ? 0 : baseStockLevel);
+        const Real level = baseStockLevel < 0 ? 0 : baseStockLevel;
+        const Real bs = EvaluateBaseStock(state, level);
         if (!FloatingPointFault()) Require(std::isfinite(bs) && bs >= 0, "BS cost finite");
-        const Real foq = EvaluateOrderQuantity(state, orderQuantity < 0 ? 0 : orderQuantity);
+        Require(Same(bs, EvaluateBaseStock(literal, level)), "fast BS run equals literal");
+        RequireSameRun(state.policy, literal.policy);
+        const Real quantity = orderQuantity < 0 ? 0 : orderQuantity;
+        const Real foq = EvaluateOrderQuantity(state, quantity);
         if (!FloatingPointFault()) Require(std::isfinite(foq) && foq >= 0, "FOQ cost finite");
+        Require(Same(foq, EvaluateOrderQuantity(literal, quantity)),
+                "fast FOQ run equals literal");
+        RequireSameRun(state.policy, literal.policy);
         Require(state.policy.period == state.measuredPeriods + 1, "the run covers its horizon");
     }
     if (!(targetP3 < 1) || std::isnan(targetP3)) return;
     if (phases * static_cast<Real>(state.evaluationPipeline.size()) > 20000) return;
     ClearFloatingPointFaults();
     state.policy.targetP3 = targetP3;
+    literal.policy.targetP3 = targetP3;
     EvaluateFixedP3(state, 10, 30);
+    EvaluateFixedP3(literal, 10, 30);
+    RequireSameRun(state.policy, literal.policy);
     if (FloatingPointFault()) return;  // reported to the user as a message
     Require(std::isfinite(state.policy.costSum) && state.policy.costSum >= 0, "FP3 costs finite");
     Require(state.policy.onHand >= 0, "stock not negative");
