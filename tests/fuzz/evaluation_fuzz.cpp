@@ -30,15 +30,10 @@ void RequireSameRun(const PolicyState& fast, const PolicyState& literal) {
 // for accepted inputs, one BS, one FOQ and one FP3 evaluation run over shortened horizons.
 void EvaluationTarget(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::string> fields = FieldTexts(data, size, 8);
-    ModelInputs inputs;
-    inputs.meanDemand = ReadNumber(fields[0]);
-    inputs.sdDemand = ReadNumber(fields[1]);
-    inputs.leadTime = ReadNumber(fields[2]);
-    inputs.holdingCost = ReadNumber(fields[3]);
-    inputs.penaltyCost = ReadNumber(fields[4]);
-    const Real baseStockLevel = ReadNumber(fields[5]);
-    const Real orderQuantity = ReadNumber(fields[6]);
-    const Real targetP3 = ReadNumber(fields[7]);
+    const ModelInputs inputs = ReadModelInputs(fields);
+    const Real baseStockLevel = inputs.baseStockLevel;
+    const Real orderQuantity = inputs.orderQuantity;
+    const Real targetP3 = inputs.targetP3;
     if (const auto message = ValidateOptimizationInputs(inputs)) {
         Require(!message->empty(), "a refusal has a message");
         return;

@@ -12,15 +12,7 @@ namespace quendar::fuzz {
 // for accepted inputs, an initiation and a few periods.
 void ExperimentTarget(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::string> fields = FieldTexts(data, size, 9);
-    ModelInputs inputs;
-    inputs.meanDemand = ReadNumber(fields[0]);
-    inputs.sdDemand = ReadNumber(fields[1]);
-    inputs.leadTime = ReadNumber(fields[2]);
-    inputs.holdingCost = ReadNumber(fields[3]);
-    inputs.penaltyCost = ReadNumber(fields[4]);
-    inputs.baseStockLevel = ReadNumber(fields[5]);
-    inputs.orderQuantity = ReadNumber(fields[6]);
-    inputs.targetP3 = ReadNumber(fields[7]);
+    const ModelInputs inputs = ReadModelInputs(fields);
     const Real speed = ReadNumber(fields[8]);
     if (const auto message = ValidateSimulationSpeed(speed)) {
         Require(!message->empty(), "a refusal has a message");

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/number_text.h"
 #include "fuzz_targets.h"
 
 namespace quendar::fuzz {
@@ -17,6 +18,19 @@ std::vector<std::string> FieldTexts(const std::uint8_t* data, std::size_t size, 
     }
     fields.resize(count);
     return fields;
+}
+
+ModelInputs ReadModelInputs(const std::vector<std::string>& fields) {
+    ModelInputs inputs;
+    inputs.meanDemand = ReadNumber(fields.at(0));
+    inputs.sdDemand = ReadNumber(fields.at(1));
+    inputs.leadTime = ReadNumber(fields.at(2));
+    inputs.holdingCost = ReadNumber(fields.at(3));
+    inputs.penaltyCost = ReadNumber(fields.at(4));
+    inputs.baseStockLevel = ReadNumber(fields.at(5));
+    inputs.orderQuantity = ReadNumber(fields.at(6));
+    inputs.targetP3 = ReadNumber(fields.at(7));
+    return inputs;
 }
 
 void Require(bool condition, const char* what) {

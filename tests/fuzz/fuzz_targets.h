@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "policies/policy_state.h"
+
 // Each target takes arbitrary bytes, must finish quickly, never crash, and either refuse the input
 // with a message or produce finite results. A violated expectation aborts.
 namespace quendar::fuzz {
@@ -15,6 +17,9 @@ void EvaluationTarget(const std::uint8_t* data, std::size_t size);
 
 // The bytes split at newlines into at most `count` field texts; missing fields are empty.
 std::vector<std::string> FieldTexts(const std::uint8_t* data, std::size_t size, std::size_t count);
+
+// The eight model inputs, read from the first eight field texts as the window reads its fields.
+ModelInputs ReadModelInputs(const std::vector<std::string>& fields);
 
 // Aborts with the message when the condition does not hold.
 void Require(bool condition, const char* what);
