@@ -62,7 +62,7 @@ struct PanelTexts {
     GridTexts grid;
 };
 
-void PrintPlain(const Experiment& e, const std::array<PanelTexts, 3>& panels) {
+void PrintPlain(const std::array<PanelTexts, 3>& panels) {
     for (PolicyKind kind : kPolicies) {
         const PanelTexts& panel = panels[static_cast<std::size_t>(kind) - 1];
         const AverageTexts shown = panel.averages.value_or(AverageTexts{});
@@ -73,7 +73,6 @@ void PrintPlain(const Experiment& e, const std::array<PanelTexts, 3>& panels) {
         std::printf("  Order volatility    %s\n", shown.orderVolatility.c_str());
         std::printf("  Outstanding orders  t %s\n", Joined(panel.grid.header, " ").c_str());
         std::printf("                      Q %s\n", Joined(panel.grid.values, " ").c_str());
-        (void)e;
     }
 }
 
@@ -192,7 +191,7 @@ int Run(const ExperimentOptions& o) {
     if (o.json) {
         PrintJsonEnd(e, panels);
     } else if (!o.csv) {
-        PrintPlain(e, panels);
+        PrintPlain(panels);
     }
     return 0;
 }
