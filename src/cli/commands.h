@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "common/real.h"
+#include "policies/policy_state.h"
 
 namespace quendar::cli {
 
@@ -22,6 +23,25 @@ std::string JsonNumber(Real x);
 
 // A JSON string literal.
 std::string JsonString(const std::string& text);
+
+// The inputs both commands take, E[D], s(D), L, h and p, as the texts given, defaulting to the
+// window's design-time texts.
+struct DemandAndCostOptions {
+    std::string meanDemand = InputTexts{}.meanDemand;
+    std::string sdDemand = InputTexts{}.sdDemand;
+    std::string leadTime = InputTexts{}.leadTime;
+    std::string holdingCost = InputTexts{}.holdingCost;
+    std::string penaltyCost = InputTexts{}.penaltyCost;
+};
+
+void AddDemandAndCostOptions(CLI::App& command, DemandAndCostOptions& options);
+
+// The five values into a ModelInputs whose other fields stay 0; a text that is not wholly a number
+// throws as ParseOptionNumber does.
+ModelInputs ParseDemandAndCostOptions(const DemandAndCostOptions& options);
+
+// An option whose value is read as a number.
+void AddNumberOption(CLI::App& command, const char* name, std::string& text, const char* what);
 
 void AddExperimentCommand(CLI::App& app);
 void AddOptimizeCommand(CLI::App& app);

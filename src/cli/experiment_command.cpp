@@ -12,11 +12,7 @@ namespace {
 
 struct ExperimentOptions {
     InputTexts defaults;
-    std::string meanDemand = defaults.meanDemand;
-    std::string sdDemand = defaults.sdDemand;
-    std::string leadTime = defaults.leadTime;
-    std::string holdingCost = defaults.holdingCost;
-    std::string penaltyCost = defaults.penaltyCost;
+    DemandAndCostOptions demandAndCost;
     std::string baseStockLevel = defaults.baseStockLevel;
     std::string orderQuantity = defaults.orderQuantity;
     std::string targetP3 = defaults.targetP3;
@@ -142,12 +138,7 @@ void PrintCsvRow(const PolicyPeriodView& v) {
 }
 
 int Run(const ExperimentOptions& o) {
-    ModelInputs inputs;
-    inputs.meanDemand = ParseOptionNumber("--mean", o.meanDemand);
-    inputs.sdDemand = ParseOptionNumber("--sd", o.sdDemand);
-    inputs.leadTime = ParseOptionNumber("--lead-time", o.leadTime);
-    inputs.holdingCost = ParseOptionNumber("--holding-cost", o.holdingCost);
-    inputs.penaltyCost = ParseOptionNumber("--penalty-cost", o.penaltyCost);
+    ModelInputs inputs = ParseDemandAndCostOptions(o.demandAndCost);
     inputs.baseStockLevel = ParseOptionNumber("--base-stock", o.baseStockLevel);
     inputs.orderQuantity = ParseOptionNumber("--order-quantity", o.orderQuantity);
     inputs.targetP3 = ParseOptionNumber("--target-p3", o.targetP3);
@@ -204,17 +195,13 @@ void AddExperimentCommand(CLI::App& app) {
         "experiment",
         "Initiate the period-by-period experiment of the BS, FOQ and FP3 policies on common "
         "demand and advance it a number of periods");
-    const auto number = [&](const char* name, std::string& target, const char* what) {
-        command->add_option(name, target, what)->capture_default_str()->type_name("X");
-    };
-    number("--mean", options->meanDemand, "E[D]: average demand per review period");
-    number("--sd", options->sdDemand, "s(D): standard deviation of demand per review period");
-    number("--lead-time", options->leadTime, "L: lead time in review periods (rounds to 1..1200)");
-    number("--holding-cost", options->holdingCost, "h: holding cost per item on stock at end of period");
-    number("--penalty-cost", options->penaltyCost, "p: penalty cost per item lost");
-    number("--base-stock", options->baseStockLevel, "S: order-up-to level of the BS policy");
-    number("--order-quantity", options->orderQuantity, "Q: order of the FOQ policy in every period");
-    number("--target-p3", options->targetP3, "P3: target non-stockout probability of the FP3 policy (below 1)");
+    AddDemandAndCostOptions(*command, options->demandAndCost);
+    AddNumberOption(*command, "--base-stock", options->baseStockLevel,
+                    "S: order-up-to level of the BS policy");
+    AddNumberOption(*command, "--order-quantity", options->orderQuantity,
+                    "Q: order of the FOQ policy in every period");
+    AddNumberOption(*command, "--target-p3", options->targetP3,
+                    "P3: target non-stockout probability of the FP3 policy (below 1)");
     command->add_option("--periods", options->periods, "periods to advance, 1 to 10000000")
         ->capture_default_str()
         ->type_name("N");

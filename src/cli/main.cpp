@@ -14,6 +14,31 @@ Real ParseOptionNumber(const std::string& option, const std::string& text) {
     return ReadNumber(text);
 }
 
+void AddNumberOption(CLI::App& command, const char* name, std::string& text, const char* what) {
+    command.add_option(name, text, what)->capture_default_str()->type_name("X");
+}
+
+void AddDemandAndCostOptions(CLI::App& command, DemandAndCostOptions& options) {
+    AddNumberOption(command, "--mean", options.meanDemand, "E[D]: average demand per review period");
+    AddNumberOption(command, "--sd", options.sdDemand,
+                    "s(D): standard deviation of demand per review period");
+    AddNumberOption(command, "--lead-time", options.leadTime,
+                    "L: lead time in review periods (rounds to 1..1200)");
+    AddNumberOption(command, "--holding-cost", options.holdingCost,
+                    "h: holding cost per item on stock at end of period");
+    AddNumberOption(command, "--penalty-cost", options.penaltyCost, "p: penalty cost per item lost");
+}
+
+ModelInputs ParseDemandAndCostOptions(const DemandAndCostOptions& options) {
+    ModelInputs inputs;
+    inputs.meanDemand = ParseOptionNumber("--mean", options.meanDemand);
+    inputs.sdDemand = ParseOptionNumber("--sd", options.sdDemand);
+    inputs.leadTime = ParseOptionNumber("--lead-time", options.leadTime);
+    inputs.holdingCost = ParseOptionNumber("--holding-cost", options.holdingCost);
+    inputs.penaltyCost = ParseOptionNumber("--penalty-cost", options.penaltyCost);
+    return inputs;
+}
+
 std::string JsonNumber(Real x) {
     if (!std::isfinite(x)) return "null";
     char text[64];

@@ -13,11 +13,7 @@ namespace quendar::cli {
 namespace {
 
 struct OptimizeOptions {
-    std::string meanDemand;
-    std::string sdDemand;
-    std::string leadTime;
-    std::string holdingCost;
-    std::string penaltyCost;
+    DemandAndCostOptions demandAndCost;
     bool json = false;
 };
 
@@ -78,12 +74,7 @@ void PrintJson(const ModelInputs& inputs, const OptimizationOutcome& outcome) {
 }
 
 void RunOptimizeCommand(const OptimizeOptions& options) {
-    ModelInputs inputs;
-    inputs.meanDemand = ParseOptionNumber("--mean", options.meanDemand);
-    inputs.sdDemand = ParseOptionNumber("--sd", options.sdDemand);
-    inputs.leadTime = ParseOptionNumber("--lead-time", options.leadTime);
-    inputs.holdingCost = ParseOptionNumber("--holding-cost", options.holdingCost);
-    inputs.penaltyCost = ParseOptionNumber("--penalty-cost", options.penaltyCost);
+    const ModelInputs inputs = ParseDemandAndCostOptions(options.demandAndCost);
     if (const auto refusal = ValidateOptimizationInputs(inputs)) {
         std::cerr << *refusal << std::endl;
         throw CLI::RuntimeError(kExitRefused);
@@ -118,30 +109,9 @@ void RunOptimizeCommand(const OptimizeOptions& options) {
 
 void AddOptimizeCommand(CLI::App& app) {
     auto options = std::make_shared<OptimizeOptions>();
-    const InputTexts defaults;
-    options->meanDemand = defaults.meanDemand;
-    options->sdDemand = defaults.sdDemand;
-    options->leadTime = defaults.leadTime;
-    options->holdingCost = defaults.holdingCost;
-    options->penaltyCost = defaults.penaltyCost;
-
     CLI::App* command =
         app.add_subcommand("optimize", "Find the optimal S, Q and P3 target by simulation");
-    command->add_option("--mean", options->meanDemand, "E[D], the mean demand per period")
-        ->type_name("X")
-        ->capture_default_str();
-    command->add_option("--sd", options->sdDemand, "s(D), the standard deviation of demand")
-        ->type_name("X")
-        ->capture_default_str();
-    command->add_option("--lead-time", options->leadTime, "L, the lead time in periods")
-        ->type_name("X")
-        ->capture_default_str();
-    command->add_option("--holding-cost", options->holdingCost, "h, per item and period")
-        ->type_name("X")
-        ->capture_default_str();
-    command->add_option("--penalty-cost", options->penaltyCost, "p, per item of lost demand")
-        ->type_name("X")
-        ->capture_default_str();
+    AddDemandAndCostOptions(*command, options->demandAndCost);
     command->add_flag("--json", options->json, "Print the results as one JSON object");
     command->callback([options] { RunOptimizeCommand(*options); });
 }

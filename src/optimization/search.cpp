@@ -224,20 +224,21 @@ P3SearchOutcome OptimizeTargetP3(OptimizationState& state) {
     const Real N = kMeasuredPeriods;
 
     const bool reuse = state.reuseSearches && state.baseStockSearch && state.orderQuantitySearch;
-    if (reuse) {
-        RepeatRecordedSearch(state, *state.baseStockSearch, state.optimalBaseStockLevel);
-    } else {
-        OptimizeBaseStock(state);
-    }
+    // The searches repeat those the driver made just before, on the same inputs and seeds.
+    const auto search = [&](const std::optional<SearchRecord>& record, Real& result,
+                            BracketOutcome (*optimize)(OptimizationState&)) {
+        if (reuse) {
+            RepeatRecordedSearch(state, *record, result);
+        } else {
+            optimize(state);
+        }
+    };
+    search(state.baseStockSearch, state.optimalBaseStockLevel, OptimizeBaseStock);
     const Real baseStockCost = policy.costSum / N;
     const Real baseStockFraction = 1 - policy.stockoutCount / N;
     policy.targetP3 = baseStockFraction;
 
-    if (reuse) {
-        RepeatRecordedSearch(state, *state.orderQuantitySearch, state.optimalOrderQuantity);
-    } else {
-        OptimizeOrderQuantity(state);
-    }
+    search(state.orderQuantitySearch, state.optimalOrderQuantity, OptimizeOrderQuantity);
     const Real orderQuantityCost = policy.costSum / N;
     const Real orderQuantityFraction = 1 - policy.stockoutCount / N;
 
