@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "experiment/experiment.h"
+#include "model/inputs.h"
 #include "policies/order_rules.h"
 
 namespace quendar {

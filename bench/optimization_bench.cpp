@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "model/inputs.h"
 #include "optimization/evaluation.h"
 #include "optimization/optimizer.h"
 

@@ -26,7 +26,10 @@
 #include "app/policy_chart.h"
 #include "common/fp_faults.h"
 #include "common/number_text.h"
-#include "experiment/validation.h"
+#include "frontends/design_time_texts.h"
+#include "model/inputs.h"
+#include "model/policy_kind.h"
+#include "model/validation.h"
 
 namespace quendar {
 namespace {
@@ -37,19 +40,9 @@ constexpr int kDesignGridColumns = 6;
 
 QString FromStd(const std::string& text) { return QString::fromStdString(text); }
 
-Real Read(const QLineEdit* field) { return ReadNumber(field->text().toStdString()); }
+QString NameOf(PolicyKind kind) { return QString::fromLatin1(PolicyName(kind)); }
 
-QString PolicyName(PolicyKind kind) {
-    switch (kind) {
-        case PolicyKind::BaseStock:
-            return QStringLiteral("BS");
-        case PolicyKind::OrderQuantity:
-            return QStringLiteral("FOQ");
-        case PolicyKind::FixedP3:
-            return QStringLiteral("FP3");
-    }
-    return {};
-}
+Real Read(const QLineEdit* field) { return ReadNumber(field->text().toStdString()); }
 
 // Row 0 and column 0 are the grid's fixed cells: they label the outstanding orders and look like
 // headers, but they scroll with the grid like every other cell.
@@ -284,7 +277,7 @@ QWidget* MainWindow::buildPolicyTable() {
         row.p3 = makeField(design.p3);
         row.volatility = makeField(design.volatility);
         row.noteMark = new QLabel;
-        row.noteMark->setObjectName(PolicyName(design.kind) + QStringLiteral("Note"));
+        row.noteMark->setObjectName(NameOf(design.kind) + QStringLiteral("Note"));
         row.noteMark->setPixmap(noteIcon);
         QSizePolicy keepRoom = row.noteMark->sizePolicy();
         keepRoom.setRetainSizeWhenHidden(true);
@@ -358,16 +351,10 @@ QWidget* MainWindow::buildButtons() {
 
 QWidget* MainWindow::buildPanel(PolicyKind kind) {
     struct PanelDesign {
-        const char* title;
-        const char* chartTitle;
         int averageCosts, averageInventory, satisfiedDemand, orderVolatility;
     };
-    static const PanelDesign designs[] = {
-        {"Base Stock policy", "BS policy", 7, 8, 27, 28},
-        {"Fixed Order Quantity policy", "FOQ policy", 11, 12, 29, 30},
-        {"Fixed P3 policy", "FP3 policy", 13, 14, 31, 32},
-    };
-    const int index = static_cast<int>(kind) - 1;
+    static const PanelDesign designs[] = {{7, 8, 27, 28}, {11, 12, 29, 30}, {13, 14, 31, 32}};
+    const int index = static_cast<int>(PolicyIndex(kind));
     const PanelDesign& design = designs[index];
     const int firstLabel = 18 + 6 * index;
     PolicyPanel& p = panel(kind);
@@ -378,7 +365,7 @@ QWidget* MainWindow::buildPanel(PolicyKind kind) {
     left->setHorizontalSpacing(8);
     left->setVerticalSpacing(4);
 
-    QLabel* title = makeLabel(firstLabel, tr(design.title));
+    QLabel* title = makeLabel(firstLabel, tr(PolicyTitle(kind)));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
@@ -414,7 +401,7 @@ QWidget* MainWindow::buildPanel(PolicyKind kind) {
     left->addWidget(p.grid, 4, 0, 1, 5);
     left->setRowStretch(5, 1);
 
-    p.chart = new PolicyChart(tr(design.chartTitle), tr("Inventory"), tr("Orders"));
+    p.chart = new PolicyChart(tr("%1 policy").arg(NameOf(kind)), tr("Inventory"), tr("Orders"));
     p.chart->setObjectName(QStringLiteral("Chart%1").arg(index + 1));
     p.chart->inventorySeries()->setObjectName(QStringLiteral("Series%1").arg(2 * index + 1));
     p.chart->ordersSeries()->setObjectName(QStringLiteral("Series%1").arg(2 * index + 2));
@@ -684,12 +671,12 @@ void MainWindow::showOptimizationResult(const PolicyResult& result) {
         widget->setToolTip(note);
     row.noteMark->setVisible(!note.isEmpty());
     if (!note.isEmpty())
-        statusText->setText(tr("%1 policy: %2").arg(PolicyName(result.kind), note));
+        statusText->setText(tr("%1 policy: %2").arg(NameOf(result.kind), note));
 }
 
 void MainWindow::showOptimizationProgress(const OptimizationProgress& progress) {
     statusText->setText(tr("Optimizing the %1 policy: evaluation run %2")
-                            .arg(PolicyName(progress.policy))
+                            .arg(NameOf(progress.policy))
                             .arg(progress.evaluationRuns));
 }
 
@@ -705,7 +692,7 @@ void MainWindow::endOptimization(const OptimizationOutcome& outcome) {
     QStringList notes;
     for (const PolicyResult& result : outcome.results)
         if (!result.note.empty())
-            notes << tr("%1 policy: %2").arg(PolicyName(result.kind), FromStd(result.note));
+            notes << tr("%1 policy: %2").arg(NameOf(result.kind), FromStd(result.note));
     QString summary = outcome.fault       ? tr("Optimization ended by a fault.")
                       : outcome.cancelled ? tr("Optimization cancelled.")
                                           : tr("Optimization finished.");

@@ -9,6 +9,8 @@
 
 #include "app/optimization_task.h"
 #include "experiment/experiment.h"
+#include "model/inputs.h"
+#include "model/policy_kind.h"
 
 class QLabel;
 class QLineEdit;
@@ -113,8 +115,8 @@ class MainWindow : public QMainWindow {
     // While a run or an optimization works, only "Stop" and the way to end that work answer.
     void setControlsEnabled(bool enabled);
 
-    PolicyPanel& panel(PolicyKind kind) { return panels[static_cast<std::size_t>(kind) - 1]; }
-    ResultRow& resultRow(PolicyKind kind) { return resultRows[static_cast<std::size_t>(kind) - 1]; }
+    PolicyPanel& panel(PolicyKind kind) { return panels[PolicyIndex(kind)]; }
+    ResultRow& resultRow(PolicyKind kind) { return resultRows[PolicyIndex(kind)]; }
 
     WindowState windowState;
     MessageSink messageSink;

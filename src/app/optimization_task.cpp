@@ -5,6 +5,8 @@
 #include <exception>
 #include <utility>
 
+#include "model/inputs.h"
+
 namespace quendar {
 
 OptimizationTask::OptimizationTask(QObject* context, Optimizer optimizer, const ModelInputs& inputs,

@@ -4,6 +4,7 @@
 #include <functional>
 #include <thread>
 
+#include "model/inputs.h"
 #include "optimization/optimizer.h"
 
 class QObject;

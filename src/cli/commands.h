@@ -5,6 +5,8 @@
 #include <CLI/CLI.hpp>
 
 #include "common/real.h"
+#include "frontends/design_time_texts.h"
+#include "model/inputs.h"
 #include "policies/policy_state.h"
 
 namespace quendar::cli {

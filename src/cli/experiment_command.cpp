@@ -5,7 +5,10 @@
 #include "cli/commands.h"
 #include "common/number_text.h"
 #include "experiment/experiment.h"
-#include "experiment/validation.h"
+#include "frontends/design_time_texts.h"
+#include "model/inputs.h"
+#include "model/policy_kind.h"
+#include "model/validation.h"
 
 namespace quendar::cli {
 namespace {
@@ -22,24 +25,6 @@ struct ExperimentOptions {
 };
 
 inline constexpr Real kMaxPeriods = 10000000;
-
-const char* PolicyName(PolicyKind kind) {
-    switch (kind) {
-        case PolicyKind::BaseStock: return "BS";
-        case PolicyKind::OrderQuantity: return "FOQ";
-        case PolicyKind::FixedP3: return "FP3";
-    }
-    return "";
-}
-
-const char* PanelTitle(PolicyKind kind) {
-    switch (kind) {
-        case PolicyKind::BaseStock: return "Base Stock policy";
-        case PolicyKind::OrderQuantity: return "Fixed Order Quantity policy";
-        case PolicyKind::FixedP3: return "Fixed P3 policy";
-    }
-    return "";
-}
 
 std::string Trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
@@ -60,9 +45,9 @@ struct PanelTexts {
 
 void PrintPlain(const std::array<PanelTexts, 3>& panels) {
     for (PolicyKind kind : kPolicies) {
-        const PanelTexts& panel = panels[static_cast<std::size_t>(kind) - 1];
+        const PanelTexts& panel = panels[PolicyIndex(kind)];
         const AverageTexts shown = panel.averages.value_or(AverageTexts{});
-        std::printf("%s\n", PanelTitle(kind));
+        std::printf("%s\n", PolicyTitle(kind));
         std::printf("  Average costs       %s\n", shown.averageCosts.c_str());
         std::printf("  Average inventory   %s\n", shown.averageInventory.c_str());
         std::printf("  Sat. demand (%%)     %s\n", shown.satisfiedDemand.c_str());
@@ -102,7 +87,7 @@ void PrintJsonEnd(const Experiment& e, const std::array<PanelTexts, 3>& panels) 
     std::printf("\n  ],\n  \"policies\": {\n");
     for (PolicyKind kind : kPolicies) {
         const PolicyState& s = e.policy(kind);
-        const PanelTexts& panel = panels[static_cast<std::size_t>(kind) - 1];
+        const PanelTexts& panel = panels[PolicyIndex(kind)];
         const AverageTexts shown = panel.averages.value_or(AverageTexts{});
         std::string grid0, grid1;
         for (const auto& cell : panel.grid.header) grid0 += ", " + JsonString(cell);
@@ -156,7 +141,7 @@ int Run(const ExperimentOptions& o) {
     Experiment e = InitiateExperiment(inputs);
     std::array<PanelTexts, 3> panels;
     for (PolicyKind kind : kPolicies) {
-        panels[static_cast<std::size_t>(kind) - 1].grid = PipelineGrid(e.policy(kind), e.leadTime);
+        panels[PolicyIndex(kind)].grid = PipelineGrid(e.policy(kind), e.leadTime);
     }
     if (o.json) PrintJsonStart(inputs);
     if (o.csv) {
@@ -167,7 +152,7 @@ int Run(const ExperimentOptions& o) {
     for (std::int64_t t = 0; t < count; ++t) {
         const PeriodOutcome outcome = AdvanceOnePeriod(e);
         for (const PolicyPeriodView& v : outcome.views) {
-            PanelTexts& panel = panels[static_cast<std::size_t>(v.kind) - 1];
+            PanelTexts& panel = panels[PolicyIndex(v.kind)];
             panel.grid = v.grid;
             if (v.averages) panel.averages = v.averages;
             if (o.csv) PrintCsvRow(v);

@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "common/number_text.h"
+#include "model/inputs.h"
 
 namespace quendar::cli {
 

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "experiment/validation.h"
+#include "model/inputs.h"
+#include "model/policy_kind.h"
+#include "model/validation.h"
 #include "optimization/optimizer.h"
 
 namespace quendar::cli {
@@ -16,18 +18,6 @@ struct OptimizeOptions {
     DemandAndCostOptions demandAndCost;
     bool json = false;
 };
-
-const char* PolicyName(PolicyKind kind) {
-    switch (kind) {
-        case PolicyKind::BaseStock:
-            return "BS";
-        case PolicyKind::OrderQuantity:
-            return "FOQ";
-        case PolicyKind::FixedP3:
-            return "FP3";
-    }
-    return "";
-}
 
 std::string Padded(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;

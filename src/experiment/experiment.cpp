@@ -4,13 +4,11 @@
 
 #include "common/fp_faults.h"
 #include "common/number_text.h"
+#include "model/inputs.h"
+#include "model/policy_kind.h"
 #include "policies/order_rules.h"
 
 namespace quendar {
-
-std::int32_t RoundedLeadTime(Real leadTime) {
-    return static_cast<std::int32_t>(RoundHalfEven(leadTime));
-}
 
 Experiment InitiateExperiment(const ModelInputs& inputs) {
     Experiment experiment;

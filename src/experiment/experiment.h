@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/real.h"
+#include "model/inputs.h"
+#include "model/policy_kind.h"
 #include "policies/policy_state.h"
 
 namespace quendar {
@@ -17,9 +19,9 @@ struct Experiment {
     std::int32_t leadTime = 0;  // the lead time rounded, halves to even
     std::array<PolicyState, 3> policies;  // BS, FOQ, FP3
 
-    PolicyState& policy(PolicyKind kind) { return policies[static_cast<std::size_t>(kind) - 1]; }
+    PolicyState& policy(PolicyKind kind) { return policies[PolicyIndex(kind)]; }
     const PolicyState& policy(PolicyKind kind) const {
-        return policies[static_cast<std::size_t>(kind) - 1];
+        return policies[PolicyIndex(kind)];
     }
     friend bool operator==(const Experiment&, const Experiment&) = default;
 };
@@ -59,12 +61,6 @@ struct PeriodOutcome {
     std::vector<PolicyPeriodView> views;  // one per policy advanced, in the order BS, FOQ, FP3
     std::optional<std::string> fault;     // a floating-point fault ended the period early
 };
-
-inline constexpr std::int32_t kMaxLeadTime = 1200;
-
-// The lead time as every use takes it: rounded to the nearest integer, halves to even. Requires a
-// validated input.
-std::int32_t RoundedLeadTime(Real leadTime);
 
 // A new experiment from validated inputs: the streams of all three policies start from seeds 3
 // and 4, every policy holds E[D] and E[D] in each of the L outstanding orders, all sums are 0.

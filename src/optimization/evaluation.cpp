@@ -7,7 +7,7 @@
 #include <span>
 #include <utility>
 
-#include "experiment/experiment.h"
+#include "model/inputs.h"
 #include "policies/order_rules.h"
 #include "stochastic/demand.h"
 #include "stochastic/erlang.h"

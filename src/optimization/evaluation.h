@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/real.h"
+#include "model/inputs.h"
 #include "policies/policy_state.h"
 #include "stochastic/demand.h"
 

@@ -13,6 +13,8 @@
 
 #include "common/fp_faults.h"
 #include "common/number_text.h"
+#include "model/inputs.h"
+#include "model/policy_kind.h"
 #include "optimization/search.h"
 
 namespace quendar {

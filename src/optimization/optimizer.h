@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/real.h"
+#include "model/inputs.h"
+#include "model/policy_kind.h"
 #include "policies/policy_state.h"
 
 namespace quendar {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "model/inputs.h"
 #include "optimization/runs_ahead.h"
 
 namespace quendar {

@@ -4,6 +4,8 @@
 #include <cfenv>
 #include <cmath>
 
+#include "model/inputs.h"
+#include "model/policy_kind.h"
 #include "stochastic/erlang.h"
 
 namespace quendar {

@@ -1,4 +1,6 @@
 #include "experiment/experiment.h"
+#include "model/inputs.h"
+#include "model/policy_kind.h"
 
 #include <cmath>
 

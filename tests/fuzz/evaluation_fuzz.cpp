@@ -2,8 +2,9 @@
 
 #include "common/fp_faults.h"
 #include "common/number_text.h"
-#include "experiment/validation.h"
 #include "fuzz_targets.h"
+#include "model/inputs.h"
+#include "model/validation.h"
 #include "optimization/evaluation.h"
 
 namespace quendar::fuzz {

@@ -3,6 +3,7 @@
 
 #include "common/number_text.h"
 #include "fuzz_targets.h"
+#include "model/inputs.h"
 
 namespace quendar::fuzz {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/inputs.h"
 #include "policies/policy_state.h"
 
 // Each target takes arbitrary bytes, must finish quickly, never crash, and either refuse the input

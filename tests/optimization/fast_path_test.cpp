@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model/inputs.h"
+#include "model/policy_kind.h"
 #include "optimization/evaluation.h"
 #include "optimization/optimizer.h"
 

@@ -1,3 +1,4 @@
+#include "model/inputs.h"
 #include "optimization/search.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-#include "experiment/validation.h"
+#include "model/inputs.h"
+#include "model/validation.h"
 
 #include <cmath>
 #include <limits>

@@ -1,9 +1,9 @@
-#include "experiment/validation.h"
+#include "model/validation.h"
 
 #include <cmath>
 
 #include "common/number_text.h"
-#include "experiment/experiment.h"
+#include "model/inputs.h"
 
 namespace quendar {
 namespace {

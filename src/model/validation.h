@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/real.h"
+#include "model/inputs.h"
 #include "policies/policy_state.h"
 
 namespace quendar {
