@@ -116,14 +116,14 @@ BENCHMARK(BM_FastOptimization)
 
 void BM_EvaluateBaseStock(benchmark::State& bench) {
     quendar::EvaluationState state = quendar::MakeEvaluationState(DesignTimeInputs());
-    state.literal = bench.range(0) == 0;
+    if (bench.range(0) == 0) state.levers = quendar::OptimizationLevers::Literal();
     for (auto _ : bench) benchmark::DoNotOptimize(quendar::EvaluateBaseStock(state, 717.3L));
 }
 BENCHMARK(BM_EvaluateBaseStock)->ArgName("fast")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_EvaluateOrderQuantity(benchmark::State& bench) {
     quendar::EvaluationState state = quendar::MakeEvaluationState(DesignTimeInputs());
-    state.literal = bench.range(0) == 0;
+    if (bench.range(0) == 0) state.levers = quendar::OptimizationLevers::Literal();
     for (auto _ : bench) benchmark::DoNotOptimize(quendar::EvaluateOrderQuantity(state, 83.53L));
 }
 BENCHMARK(BM_EvaluateOrderQuantity)->ArgName("fast")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -131,7 +131,7 @@ BENCHMARK(BM_EvaluateOrderQuantity)->ArgName("fast")->Arg(0)->Arg(1)->Unit(bench
 // One run of the P3 search (1000 + 20000 periods) and the final run (1000 + 100000).
 void BM_EvaluateFixedP3(benchmark::State& bench) {
     quendar::EvaluationState state = quendar::MakeEvaluationState(DesignTimeInputs());
-    state.literal = bench.range(0) == 0;
+    if (bench.range(0) == 0) state.levers = quendar::OptimizationLevers::Literal();
     state.policy.targetP3 = 0.913L;
     const Real measuredPeriods = static_cast<Real>(bench.range(1));
     for (auto _ : bench) {

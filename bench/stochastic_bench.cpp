@@ -5,6 +5,7 @@
 
 #include "stochastic/demand.h"
 #include "stochastic/erlang.h"
+#include "stochastic/no_stockout.h"
 
 namespace quendar {
 namespace {

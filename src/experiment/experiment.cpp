@@ -7,6 +7,7 @@
 #include "model/inputs.h"
 #include "model/policy_kind.h"
 #include "policies/order_rules.h"
+#include "policies/period_step.h"
 
 namespace quendar {
 
@@ -74,33 +75,24 @@ PeriodOutcome AdvanceOnePeriod(Experiment& experiment) {
     const Real p = experiment.inputs.penaltyCost;
     for (PolicyKind kind : kPolicies) {
         PolicyState& s = experiment.policy(kind);
-        std::vector<Real>& pipeline = s.pipeline;
-        s.onHand = s.onHand + pipeline[1];
-        for (std::int32_t j = 1; j <= L - 1; ++j) pipeline[j] = pipeline[j + 1];
-        pipeline[L] = DecideOrder(kind, s, experiment.inputs, L);
-        s.inventoryPosition = s.inventoryPosition + pipeline[L];
-        const Real positionBeforeDemand = s.inventoryPosition;
-        s.lastDemand = DrawDemand(s.demand, s.streams);
-        s.onHand = s.onHand - s.lastDemand;
-        Real lost = 0;
-        if (s.onHand < 0) {
-            lost = -s.onHand;
-            s.lostSum = s.lostSum - s.onHand;
-            s.costSum = s.costSum + (-s.onHand) * p;
-            s.inventoryPosition = (s.inventoryPosition - s.onHand) - s.lastDemand;
-            s.onHand = 0;
-        } else {
-            s.inventoryPosition = s.inventoryPosition - s.lastDemand;
+        ShiftingPipeline pipeline{s.pipeline.data(), L};
+        const PeriodFlows flows = StepPeriod(
+            pipeline, s.onHand, s.inventoryPosition,
+            [&] { return DecideOrder(kind, s, experiment.inputs, L); },
+            [&] { return s.lastDemand = DrawDemand(s.demand, s.streams); });
+        if (flows.lost > 0) {
+            s.lostSum = s.lostSum + flows.lost;
+            s.costSum = s.costSum + flows.lost * p;
         }
         s.inventorySum = s.inventorySum + s.onHand;
-        AddMoments(s.orderSum, s.orderSumSq, pipeline[L]);
+        AddMoments(s.orderSum, s.orderSumSq, flows.order);
         s.orderCount = s.orderCount + 1;
         s.demandSum = s.demandSum + s.lastDemand;
         s.costSum = s.costSum + h * s.onHand;
         PolicyPeriodView view = ShowPolicyPeriod(kind, s, L);
         view.demand = s.lastDemand;
-        view.lost = lost;
-        view.positionBeforeDemand = positionBeforeDemand;
+        view.lost = flows.lost;
+        view.positionBeforeDemand = flows.positionAfterOrder;
         view.inventoryPosition = s.inventoryPosition;
         s.period = s.period + 1;
         outcome.views.push_back(std::move(view));

@@ -9,7 +9,8 @@
 #include "common/real.h"
 #include "model/inputs.h"
 #include "policies/policy_state.h"
-#include "stochastic/demand.h"
+#include "optimization/levers.h"
+#include "stochastic/demand_sequence.h"
 
 namespace quendar {
 
@@ -28,30 +29,24 @@ struct EvaluationState {
     // Horizons of the BS and FOQ runs; only the fuzzers shorten them.
     Real warmUpPeriods = kWarmUpPeriods;
     Real measuredPeriods = kMeasuredPeriods;
+    // Which accelerations the runs may use: with levers.demandSequence they read the demands
+    // drawn once (evaluation_on_sequence.h), with levers.fixedP3Shortcut as well the fixed-P3
+    // rule decides most steps of its search from two exact evaluations of F (FixedP3OrderRule).
+    // Without levers.demandSequence every run is made as written: the reference.
+    OptimizationLevers levers;
     // The demands every run faces, drawn on first use and never changed once drawn, so that
     // copies of the state may read them from other threads.
     std::shared_ptr<const DemandSequence> demandSequence;
-    // Every run reseeds its streams and draws its demands afresh, and the fixed-P3 rule evaluates
-    // F at every step of its search: the reference the faster runs equal bit for bit.
-    bool literal = false;
-    // Unless literal: whether the fixed-P3 rule may decide the steps of its search from two exact
-    // evaluations of F (FixedP3OrderRule); without, every step is evaluated.
-    bool fixedP3Shortcut = true;
     // Evaluations of F the fixed-P3 rule made in the runs of this state, when not literal.
     std::int64_t exactEvaluations = 0;
-    // Polled now and then by the runs made ahead of time: true ends the run with RunAbandoned.
+    // Polled now and then by runs on the demand sequence: true ends the run early, its figures
+    // incomplete (a run made ahead of time that is no longer wanted).
     const std::atomic<bool>* abandon = nullptr;
 };
-
-struct RunAbandoned {};
 
 // The state for validated inputs: the demand model fitted to E[D] and s(D), the pipeline sized
 // to the rounded lead time.
 EvaluationState MakeEvaluationState(const ModelInputs& inputs);
-
-// Makes the state's demand sequence hold at least `count` draws of its current demand model
-// (DrawDemandSequence with `threads`). The runs do it themselves when they need more.
-void PrepareDemandSequence(EvaluationState& state, std::size_t count, int threads = 1);
 
 // Average cost per measured period of the base-stock policy with level S >= 0.
 Real EvaluateBaseStock(EvaluationState& state, Real baseStockLevel);
@@ -66,6 +61,17 @@ void EvaluateFixedP3(EvaluationState& state, Real warmUpPeriods, Real measuredPe
 // k = trunc(Q / E[D]) + 1. A k beyond every period a run can reach orders nothing, like any
 // larger k, so it is held at the 32-bit maximum.
 std::int32_t OrderInterval(Real orderQuantity, Real meanDemand);
+
+// The FOQ order of a period: Q in every k-th period, counted by the cycle counter c, which starts
+// at 1 and runs on from the warm-up into the measured periods.
+inline Real NextOrderQuantity(std::int32_t& c, std::int32_t orderInterval, Real orderQuantity) {
+    if (c == orderInterval) {
+        c = 1;
+        return orderQuantity;
+    }
+    c = c + 1;
+    return 0;
+}
 
 // Slots 1 .. L at the start of an FOQ run: Q in every slot whose number is a multiple of k, 0 in
 // the others.

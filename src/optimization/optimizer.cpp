@@ -1,20 +1,17 @@
 #include "optimization/optimizer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cfenv>
 #include <cmath>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "common/fp_faults.h"
 #include "common/number_text.h"
 #include "model/inputs.h"
 #include "model/policy_kind.h"
+#include "optimization/concurrent_foq_search.h"
+#include "optimization/evaluation_on_sequence.h"
 #include "optimization/search.h"
 
 namespace quendar {
@@ -23,11 +20,6 @@ namespace {
 // Every run of an optimization reads at most this many demands of the common sequence.
 constexpr std::size_t kDemandsOfOptimization = static_cast<std::size_t>(
     std::max(kWarmUpPeriods + kMeasuredPeriods, kP3WarmUpPeriods + kMeasuredPeriods));
-
-// Ends the optimization between two evaluation runs.
-struct OptimizationStopped {
-    std::optional<std::string> fault;  // nothing: cancelled
-};
 
 // The four figures of the last run of the search just finished.
 PolicyResult ResultOfLastRun(PolicyKind kind, Real parameter, const PolicyState& policy) {
@@ -55,94 +47,7 @@ PolicyResult ResultOfLastRun(PolicyKind kind, Real parameter, const PolicyState&
     return result;
 }
 
-constexpr int kFaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
-
-struct WorkerStopped {};
-
-// The FOQ search on a thread of its own, on a copy of the state, while the caller makes the BS
-// search. After each evaluation run it hands over the fault flags the run raised; the caller takes
-// them in order and treats them as if it had made the runs itself, so faults, progress and
-// cancellation come out as in a search after the BS search.
-class OrderQuantityWorker {
-  public:
-    explicit OrderQuantityWorker(const OptimizationState& state) : state_(state) {
-        std::fegetenv(&environment_);
-        thread_ = std::thread([this] { Search(); });
-    }
-
-    ~OrderQuantityWorker() {
-        stop_ = true;
-        thread_.join();
-    }
-
-    OrderQuantityWorker(const OrderQuantityWorker&) = delete;
-    OrderQuantityWorker& operator=(const OrderQuantityWorker&) = delete;
-
-    // The fault flags of the next run, waiting for it; nothing once the search has ended.
-    std::optional<int> NextRun() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return taken_ < runFlags_.size() || ended_; });
-        if (taken_ < runFlags_.size()) return runFlags_[taken_++];
-        if (error_) std::rethrow_exception(error_);
-        return std::nullopt;
-    }
-
-    // Once NextRun has given nothing: the state the search left, its outcome and the fault flags
-    // raised after its last run.
-    const OptimizationState& State() const { return state_; }
-    BracketOutcome Outcome() const { return outcome_; }
-    int TrailingFlags() const { return trailingFlags_; }
-
-  private:
-    void Search() {
-        std::fesetenv(&environment_);
-        std::feclearexcept(FE_ALL_EXCEPT);
-        state_.afterEvaluationRun = [this] {
-            const int flags = std::fetestexcept(kFaultFlags);
-            std::feclearexcept(FE_ALL_EXCEPT);
-            {
-                std::lock_guard lock(mutex_);
-                runFlags_.push_back(flags);
-            }
-            changed_.notify_one();
-            if (flags != 0 || stop_) throw WorkerStopped{};
-        };
-        try {
-            outcome_ = OptimizeOrderQuantity(state_);
-            trailingFlags_ = std::fetestexcept(kFaultFlags);
-        } catch (const WorkerStopped&) {
-        } catch (...) {
-            error_ = std::current_exception();
-        }
-        {
-            std::lock_guard lock(mutex_);
-            ended_ = true;
-        }
-        changed_.notify_one();
-    }
-
-    OptimizationState state_;
-    BracketOutcome outcome_;
-    int trailingFlags_ = 0;
-    std::fenv_t environment_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<int> runFlags_;
-    std::size_t taken_ = 0;
-    bool ended_ = false;
-    std::exception_ptr error_;
-    std::atomic<bool> stop_ = false;
-    std::thread thread_;
-};
-
 }  // namespace
-
-OptimizationOutcome RunOptimization(const ModelInputs& inputs,
-                                    const OptimizationCallbacks& callbacks, OptimizationPath path) {
-    if (path == OptimizationPath::Fast)
-        return RunOptimization(inputs, callbacks, OptimizationLevers{});
-    return RunOptimization(inputs, callbacks, OptimizationLevers{false, false, false, false});
-}
 
 OptimizationOutcome RunOptimization(const ModelInputs& inputs,
                                     const OptimizationCallbacks& callbacks,
@@ -155,14 +60,14 @@ OptimizationOutcome RunOptimization(const ModelInputs& inputs,
     // The callbacks' own arithmetic is no fault of the optimization: the flags are cleared after
     // them, once those of the last run have been read.
     const auto pollCancel = [&] {
-        if (callbacks.cancelled && callbacks.cancelled()) throw OptimizationStopped{};
+        if (callbacks.cancelled && callbacks.cancelled()) throw SearchStopped{};
         ClearFloatingPointFaults();
     };
 
     OptimizationState state;
     state.afterEvaluationRun = [&] {
         evaluationRuns = evaluationRuns + 1;
-        if (auto fault = FloatingPointFault()) throw OptimizationStopped{std::move(fault)};
+        if (auto fault = FloatingPointFault()) throw SearchStopped{std::move(fault)};
         if (callbacks.onProgress) callbacks.onProgress({searching, evaluationRuns});
         pollCancel();
     };
@@ -172,7 +77,7 @@ OptimizationOutcome RunOptimization(const ModelInputs& inputs,
         pollCancel();
     };
     const auto report = [&](PolicyResult result) {
-        if (auto fault = FloatingPointFault()) throw OptimizationStopped{std::move(fault)};
+        if (auto fault = FloatingPointFault()) throw SearchStopped{std::move(fault)};
         result.evaluationRuns = evaluationRuns;
         outcome.results.push_back(result);
         if (callbacks.onResult) callbacks.onResult(outcome.results.back());
@@ -182,15 +87,12 @@ OptimizationOutcome RunOptimization(const ModelInputs& inputs,
 
     try {
         state.evaluation = MakeEvaluationState(inputs);
-        state.evaluation.literal = !levers.demandSequence;
-        state.evaluation.fixedP3Shortcut = levers.fixedP3Shortcut;
-        state.reuseSearches = levers.reuseSearches;
-        state.runsAhead = levers.twoThreads;
-        if (auto fault = FloatingPointFault()) throw OptimizationStopped{std::move(fault)};
+        state.evaluation.levers = levers;
+        if (auto fault = FloatingPointFault()) throw SearchStopped{std::move(fault)};
         const PolicyState& policy = state.evaluation.policy;
 
         startSearch(PolicyKind::BaseStock);
-        std::optional<OrderQuantityWorker> worker;
+        std::optional<ConcurrentOrderQuantitySearch> worker;
         if (levers.demandSequence) {
             // Drawn where the first run would draw them: their faults are that run's.
             PrepareDemandSequence(state.evaluation, kDemandsOfOptimization,
@@ -239,7 +141,7 @@ OptimizationOutcome RunOptimization(const ModelInputs& inputs,
         result = ResultOfLastRun(PolicyKind::FixedP3, policy.targetP3, policy);
         if (fixedP3.reachedRangeEnd) result.note = "P3 search reached the end of its range";
         report(std::move(result));
-    } catch (const OptimizationStopped& stop) {
+    } catch (const SearchStopped& stop) {
         outcome.fault = stop.fault;
         outcome.cancelled = !stop.fault;
     }

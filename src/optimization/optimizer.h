@@ -8,6 +8,7 @@
 #include "common/real.h"
 #include "model/inputs.h"
 #include "model/policy_kind.h"
+#include "optimization/levers.h"
 #include "policies/policy_state.h"
 
 namespace quendar {
@@ -53,31 +54,12 @@ struct OptimizationOutcome {
     std::optional<std::string> fault;  // a floating-point fault ended the optimization
 };
 
-enum class OptimizationPath {
-    // The demands drawn once for all runs, the BS and FOQ searches made at once on two threads and
-    // not repeated by the P3 search, the fixed-P3 rule's shortcuts: the same results, faster.
-    Fast,
-    // Every run and every search made as written, one after the other: the reference.
-    Literal,
-};
-
-// The parts of the fast path, each of which may be left out to measure what it gives.
-struct OptimizationLevers {
-    bool demandSequence = true;   // runs read the demands drawn once instead of drawing them
-    bool reuseSearches = true;    // the P3 search takes what the BS and FOQ searches left
-    bool twoThreads = true;       // BS and FOQ searched at once; P3 runs made ahead
-    bool fixedP3Shortcut = true;  // the fixed-P3 rule evaluates F at about two points per order
-};
-
 // Reads E[D], s(D), L, h and p of validated inputs (ValidateOptimizationInputs), fits the demand
 // model and finds the optimal S, Q and P3 target in turn. The same inputs give the same results to
-// the last bit, on either path and with any levers; the callbacks are called from the calling
+// the last bit, with any levers (OptimizationLevers::Literal() is the reference); the callbacks are called from the calling
 // thread only.
 OptimizationOutcome RunOptimization(const ModelInputs& inputs,
                                     const OptimizationCallbacks& callbacks = {},
-                                    OptimizationPath path = OptimizationPath::Fast);
-OptimizationOutcome RunOptimization(const ModelInputs& inputs,
-                                    const OptimizationCallbacks& callbacks,
-                                    const OptimizationLevers& levers);
+                                    const OptimizationLevers& levers = {});
 
 }  // namespace quendar

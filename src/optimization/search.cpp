@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "model/inputs.h"
-#include "optimization/runs_ahead.h"
+#include "optimization/speculative_p3_runs.h"
 
 namespace quendar {
 namespace {
@@ -16,7 +16,7 @@ void AfterEvaluationRun(OptimizationState& state) {
 }
 
 // The state as the run at `target` leaves it, with its fault flags raised here.
-void TakeRunAhead(OptimizationState& state, FixedP3RunsAhead& ahead, Real target,
+void TakeRunAhead(OptimizationState& state, SpeculativeP3Runs& ahead, Real target,
                   Real measuredPeriods) {
     FixedP3RunResult result = ahead.Take(target, measuredPeriods);
     EvaluationState& evaluation = state.evaluation;
@@ -224,7 +224,8 @@ P3SearchOutcome OptimizeTargetP3(OptimizationState& state) {
     PolicyState& policy = state.evaluation.policy;
     const Real N = kMeasuredPeriods;
 
-    const bool reuse = state.reuseSearches && state.baseStockSearch && state.orderQuantitySearch;
+    const OptimizationLevers& levers = state.evaluation.levers;
+    const bool reuse = levers.reuseSearches && state.baseStockSearch && state.orderQuantitySearch;
     // The searches repeat those the driver made just before, on the same inputs and seeds.
     const auto search = [&](const std::optional<SearchRecord>& record, Real& result,
                             BracketOutcome (*optimize)(OptimizationState&)) {
@@ -253,8 +254,8 @@ P3SearchOutcome OptimizeTargetP3(OptimizationState& state) {
     // The runs are made ahead where they can be foreseen, guided at first by the
     // interval ratio of the cheaper policy's last run, taken at the start. Measured on a range of
     // inputs, the fixed-P3 policy shows a ratio about 7 % higher at the same non-stockout fraction.
-    std::optional<FixedP3RunsAhead> ahead;
-    if (state.runsAhead) {
+    std::optional<SpeculativeP3Runs> ahead;
+    if (levers.twoThreads) {
         const std::optional<SearchRecord>& cheaper =
             baseStockCost <= orderQuantityCost ? state.baseStockSearch : state.orderQuantitySearch;
         std::optional<Real> guess;

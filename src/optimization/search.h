@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "common/real.h"
 #include "optimization/evaluation.h"
@@ -26,13 +27,14 @@ struct OptimizationState {
     // Left by OptimizeBaseStock and OptimizeOrderQuantity on this state.
     std::optional<SearchRecord> baseStockSearch;
     std::optional<SearchRecord> orderQuantitySearch;
-    // Whether the P3 search takes the records instead of searching again, and makes its runs
-    // ahead on a second thread; the literal optimization does neither.
-    bool reuseSearches = true;
-    bool runsAhead = true;
-    // Called after every evaluation run a search makes. It may throw to end the search between
-    // two runs; the search holds nothing that needs cleaning up.
+    // Called after every evaluation run a search makes. It may throw SearchStopped to end the
+    // search between two runs; the search holds nothing that needs cleaning up.
     std::function<void()> afterEvaluationRun;
+};
+
+// Ends a search, and the optimization, between two evaluation runs.
+struct SearchStopped {
+    std::optional<std::string> fault;  // the floating-point fault of the last run; nothing: cancelled
 };
 
 using CostFunction = std::function<Real(Real)>;
@@ -96,9 +98,10 @@ struct P3SearchOutcome {
 
 // Repeats OptimizeBaseStock and OptimizeOrderQuantity, starts from the cheaper policy's
 // non-stockout fraction and leaves the optimal target in evaluation.policy.targetP3, with the
-// accumulators of a final run of 1000 + 100000 periods there. With reuseSearches, a search already
-// recorded on the state is not made again: its runs are counted (afterEvaluationRun is called for
-// each) and what it left is restored.
+// accumulators of a final run of 1000 + 100000 periods there. With the lever reuseSearches, a
+// search already recorded on the state is not made again: its runs are counted
+// (afterEvaluationRun is called for each) and what it left is restored; with twoThreads, the P3
+// search's runs are made ahead on a second thread (SpeculativeP3Runs).
 P3SearchOutcome OptimizeTargetP3(OptimizationState& state);
 
 }  // namespace quendar

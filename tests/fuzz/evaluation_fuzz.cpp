@@ -50,7 +50,7 @@ void EvaluationTarget(const std::uint8_t* data, std::size_t size) {
     state.warmUpPeriods = 20;
     state.measuredPeriods = 100;
     EvaluationState literal = state;
-    literal.literal = true;
+    literal.levers = OptimizationLevers::Literal();
     const bool parametersUsable = std::isfinite(baseStockLevel) && std::isfinite(orderQuantity);
     if (parametersUsable) {
         const Real level = baseStockLevel < 0 ? 0 : baseStockLevel;

@@ -45,11 +45,11 @@ TEST(FastRuns, EqualTheLiteralRuns) {
     for (Real sd : {0.0L, 10.0L, 70.7L, 100.0L, 250.0L}) {
         for (Real leadTime : {1.0L, 4.0L, 9.0L}) {
             EvaluationState literal = MakeEvaluationState(Inputs(sd, leadTime));
-            literal.literal = true;
+            literal.levers = OptimizationLevers::Literal();
             literal.warmUpPeriods = 300;
             literal.measuredPeriods = 1500;
             EvaluationState fast = literal;
-            fast.literal = false;
+            fast.levers = OptimizationLevers{};
             const std::string name = "s(D) " + std::to_string(static_cast<double>(sd)) + " L " +
                                      std::to_string(static_cast<double>(leadTime));
             for (Real S : {0.0L, 350.0L, 700.0L, 5000.0L}) {
@@ -82,7 +82,8 @@ struct Recorded {
 };
 
 // cancelAfter: the number of progress calls after which the optimization is cancelled.
-Recorded Optimize(const ModelInputs& inputs, OptimizationPath path, int cancelAfter = -1) {
+Recorded Optimize(const ModelInputs& inputs, const OptimizationLevers& levers,
+                  int cancelAfter = -1) {
     Recorded recorded;
     OptimizationCallbacks callbacks;
     callbacks.onProgress = [&](const OptimizationProgress& p) { recorded.progress.push_back(p); };
@@ -90,7 +91,7 @@ Recorded Optimize(const ModelInputs& inputs, OptimizationPath path, int cancelAf
     callbacks.cancelled = [&] {
         return cancelAfter >= 0 && static_cast<int>(recorded.progress.size()) >= cancelAfter;
     };
-    recorded.outcome = RunOptimization(inputs, callbacks, path);
+    recorded.outcome = RunOptimization(inputs, callbacks, levers);
     return recorded;
 }
 
@@ -128,9 +129,9 @@ Recorded Optimize(const ModelInputs& inputs, OptimizationPath path, int cancelAf
 TEST(RunOptimization, FastPathEqualsTheLiteralPath) {
     for (Real sd : {0.0L, 100.0L}) {
         const ModelInputs inputs = Inputs(sd, 1);
-        const Recorded fast = Optimize(inputs, OptimizationPath::Fast);
+        const Recorded fast = Optimize(inputs, OptimizationLevers{});
         ASSERT_EQ(fast.outcome.results.size(), 3u);
-        EXPECT_TRUE(SameOptimization(fast, Optimize(inputs, OptimizationPath::Literal)))
+        EXPECT_TRUE(SameOptimization(fast, Optimize(inputs, OptimizationLevers::Literal())))
             << "s(D) " << static_cast<double>(sd);
     }
 }
@@ -140,17 +141,17 @@ TEST(RunOptimization, FastPathEqualsTheLiteralPath) {
 // FOQ searches the P3 search repeats, and in the P3 search itself.
 TEST(RunOptimization, CancelEndsBothPathsAfterTheSameRun) {
     const ModelInputs inputs = Inputs(0, 1);
-    const Recorded full = Optimize(inputs, OptimizationPath::Fast);
+    const Recorded full = Optimize(inputs, OptimizationLevers{});
     ASSERT_EQ(full.outcome.results.size(), 3u);
     const int bs = full.outcome.results[0].evaluationRuns;
     const int foq = full.outcome.results[1].evaluationRuns;
     const int all = static_cast<int>(full.progress.size());
     ASSERT_GT(all, 2 * (bs + foq) + 1);
     for (int after : {1, bs, bs + 1, bs + foq + 1, 2 * bs + foq + 2, 2 * (bs + foq) + 1, all - 1}) {
-        const Recorded fast = Optimize(inputs, OptimizationPath::Fast, after);
+        const Recorded fast = Optimize(inputs, OptimizationLevers{}, after);
         EXPECT_TRUE(fast.outcome.cancelled) << after;
         EXPECT_EQ(static_cast<int>(fast.progress.size()), after);
-        EXPECT_TRUE(SameOptimization(fast, Optimize(inputs, OptimizationPath::Literal, after)))
+        EXPECT_TRUE(SameOptimization(fast, Optimize(inputs, OptimizationLevers::Literal(), after)))
             << "cancelled after " << after << " runs";
     }
 }
@@ -167,9 +168,9 @@ TEST(RunOptimization, DISABLED_FastPathEqualsTheLiteralPathOnATable) {
     for (const auto& row : table) {
         const ModelInputs inputs = Inputs(row.sd, row.leadTime, row.penaltyCost);
         const auto start = std::chrono::steady_clock::now();
-        const Recorded fast = Optimize(inputs, OptimizationPath::Fast);
+        const Recorded fast = Optimize(inputs, OptimizationLevers{});
         const auto middle = std::chrono::steady_clock::now();
-        const Recorded literal = Optimize(inputs, OptimizationPath::Literal);
+        const Recorded literal = Optimize(inputs, OptimizationLevers::Literal());
         const auto end = std::chrono::steady_clock::now();
         const double fastSeconds = std::chrono::duration<double>(middle - start).count();
         const double literalSeconds = std::chrono::duration<double>(end - middle).count();

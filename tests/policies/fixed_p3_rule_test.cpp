@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "common/fp_faults.h"
+#include "policies/fixed_p3_shortcut.h"
 #include "policies/order_rules.h"
+#include "stochastic/no_stockout.h"
 #include "stochastic/demand.h"
 
 namespace quendar {
 namespace {
 
-constexpr int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
 struct Comparison {
     std::int64_t orders = 0;
@@ -27,10 +29,10 @@ Real CompareOrder(FixedP3OrderRule& rule, const std::vector<Real>& pipeline, std
                   Real target, Real onHand, Real sd, Comparison& result) {
     std::feclearexcept(FE_ALL_EXCEPT);
     const Real expected = FixedP3Order(pipeline, L, target, onHand, 100, sd);
-    const int expectedFlags = std::fetestexcept(kFaults);
+    const int expectedFlags = std::fetestexcept(kFloatingPointFaults);
     std::feclearexcept(FE_ALL_EXCEPT);
     const Real order = rule.Order(pipeline, onHand);
-    const int flags = std::fetestexcept(kFaults);
+    const int flags = std::fetestexcept(kFloatingPointFaults);
     ++result.orders;
     if (rule.UsesShortcut()) ++result.shortcutOrders;
     if (std::memcmp(&order, &expected, 10) != 0 || flags != expectedFlags) {

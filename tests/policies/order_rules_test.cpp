@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "stochastic/erlang.h"
+#include "stochastic/no_stockout.h"
 
 namespace quendar {
 namespace {

@@ -6,7 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "stochastic/demand.h"
+#include "common/fp_faults.h"
+#include "stochastic/demand_sequence.h"
 
 namespace quendar {
 namespace {
@@ -84,10 +85,10 @@ TEST(FitTwoMomentsQuickly, EqualsTheFitAsWritten) {
             DemandFit quick = asWritten;
             std::feclearexcept(FE_ALL_EXCEPT);
             FitTwoMoments(100, a, form, asWritten);
-            const int flagsAsWritten = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+            const int flagsAsWritten = std::fetestexcept(kFloatingPointFaults);
             std::feclearexcept(FE_ALL_EXCEPT);
             FitTwoMomentsQuickly(100, a, form, quick);
-            const int flagsQuick = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+            const int flagsQuick = std::fetestexcept(kFloatingPointFaults);
             ASSERT_TRUE(SameFit(asWritten, quick)) << static_cast<double>(a);
             ASSERT_EQ(flagsAsWritten, flagsQuick) << static_cast<double>(a);
             ++compared;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "stochastic/no_stockout.h"
+#include "stochastic/no_stockout_evaluator.h"
+
 namespace quendar {
 namespace {
 

@@ -1,4 +1,4 @@
-#include "optimization/runs_ahead.h"
+#include "optimization/speculative_p3_runs.h"
 
 #include <algorithm>
 #include <cfenv>
@@ -6,12 +6,11 @@
 #include <system_error>
 #include <utility>
 
+#include "common/fp_faults.h"
 #include "optimization/search.h"
 
 namespace quendar {
 namespace {
-
-constexpr int kFaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
 // Search runs listed beyond the ratios known: a search seldom needs more before its final run.
 constexpr std::size_t kLookahead = 5;
@@ -28,12 +27,10 @@ FixedP3RunResult RunFixedP3(const EvaluationState& base, Real target, Real measu
     std::feclearexcept(FE_ALL_EXCEPT);
     try {
         EvaluateFixedP3(state, kP3WarmUpPeriods, measuredPeriods);
-    } catch (const RunAbandoned&) {
-        throw;
     } catch (...) {
         result.error = std::current_exception();
     }
-    result.faultFlags = std::fetestexcept(kFaultFlags);
+    result.faultFlags = std::fetestexcept(kFloatingPointFaults);
     result.recordedInterval = state.policy.intervalCount > 0;
     result.intervalRatio = state.intervalRatio;
     result.evaluations = state.exactEvaluations;
@@ -42,7 +39,7 @@ FixedP3RunResult RunFixedP3(const EvaluationState& base, Real target, Real measu
     return result;
 }
 
-FixedP3RunsAhead::FixedP3RunsAhead(const EvaluationState& state, Real start, Real threshold,
+SpeculativeP3Runs::SpeculativeP3Runs(const EvaluationState& state, Real start, Real threshold,
                                    Real initialRatio, std::optional<Real> guess)
     : state_(state), start_(start), threshold_(threshold), guess_(guess), lastRatio_(initialRatio) {
     state_.abandon = nullptr;
@@ -65,7 +62,7 @@ FixedP3RunsAhead::FixedP3RunsAhead(const EvaluationState& state, Real start, Rea
     }
 }
 
-FixedP3RunsAhead::~FixedP3RunsAhead() {
+SpeculativeP3Runs::~SpeculativeP3Runs() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -75,7 +72,7 @@ FixedP3RunsAhead::~FixedP3RunsAhead() {
     if (helper_.joinable()) helper_.join();
 }
 
-FixedP3RunsAhead::Task* FixedP3RunsAhead::Find(Real target, Real measuredPeriods) {
+SpeculativeP3Runs::Task* SpeculativeP3Runs::Find(Real target, Real measuredPeriods) {
     for (Task& task : tasks_) {
         if (task.target == target && task.measuredPeriods == measuredPeriods && !task.abandon) {
             return &task;
@@ -84,7 +81,7 @@ FixedP3RunsAhead::Task* FixedP3RunsAhead::Find(Real target, Real measuredPeriods
     return nullptr;
 }
 
-FixedP3RunsAhead::Task* FixedP3RunsAhead::NextPlanned(bool finalFirst) {
+SpeculativeP3Runs::Task* SpeculativeP3Runs::NextPlanned(bool finalFirst) {
     if (finalFirst) {
         for (Task* task : plan_) {
             if (task->status == Status::Planned && task->measuredPeriods != kP3SearchPeriods) {
@@ -99,7 +96,7 @@ FixedP3RunsAhead::Task* FixedP3RunsAhead::NextPlanned(bool finalFirst) {
 }
 
 // Moves the finished runs at the head of the plan into the ratios the search sees.
-void FixedP3RunsAhead::Advance() {
+void SpeculativeP3Runs::Advance() {
     bool moved = false;
     while (!plan_.empty() && plan_.front()->status == Status::Done) {
         const Task& task = *plan_.front();
@@ -117,21 +114,21 @@ void FixedP3RunsAhead::Advance() {
 }
 
 // The search replayed with the ratios seen and guessed ones beyond them.
-void FixedP3RunsAhead::Replan() {
-    struct Enough {};
+void SpeculativeP3Runs::Replan() {
     std::vector<std::pair<Real, Real>> runs;
     std::size_t call = 0;
-    try {
-        const P3Bracket bracket = SearchTargetP3(start_, threshold_, [&](Real target) {
-            if (call < seen_.size()) return seen_[call++];
-            ++call;
-            runs.emplace_back(target, kP3SearchPeriods);
-            if (runs.size() >= kLookahead) throw Enough{};
-            return GuessedRatio(target);
-        });
-        runs.emplace_back(bracket.target, kMeasuredPeriods);
-    } catch (const Enough&) {
-    }
+    bool enough = false;
+    // Once enough runs are listed, the rest of the replay only has to end: a ratio at the
+    // threshold keeps the stepping going to the end of the target range, a few dozen steps.
+    const P3Bracket bracket = SearchTargetP3(start_, threshold_, [&](Real target) {
+        if (call < seen_.size()) return seen_[call++];
+        ++call;
+        if (enough) return threshold_;
+        runs.emplace_back(target, kP3SearchPeriods);
+        enough = runs.size() >= kLookahead;
+        return GuessedRatio(target);
+    });
+    if (!enough) runs.emplace_back(bracket.target, kMeasuredPeriods);
 
     std::vector<Task*> plan;
     for (const auto& [target, measuredPeriods] : runs) {
@@ -165,7 +162,7 @@ void FixedP3RunsAhead::Replan() {
 
 // A ratio growing like (1 - P3)^-b, through the two runs made nearest to the target (b = 1 with
 // one run), or through the guess near the start before any run.
-Real FixedP3RunsAhead::GuessedRatio(Real target) const {
+Real SpeculativeP3Runs::GuessedRatio(Real target) const {
     std::vector<std::pair<Real, Real>> points;
     for (std::size_t i = 0; i < seen_.size(); ++i) points.emplace_back(seenTargets_[i], seen_[i]);
     if (points.empty() && guess_) points.emplace_back(start_, *guess_);
@@ -188,19 +185,15 @@ Real FixedP3RunsAhead::GuessedRatio(Real target) const {
 }
 
 // Makes the run with the mutex released; an abandoned run is dropped.
-void FixedP3RunsAhead::RunTask(Task& task, std::unique_lock<std::mutex>& lock) {
+void SpeculativeP3Runs::RunTask(Task& task, std::unique_lock<std::mutex>& lock) {
     task.status = Status::Running;
     const Real target = task.target;
     const Real measuredPeriods = task.measuredPeriods;
     lock.unlock();
-    std::optional<FixedP3RunResult> result;
-    try {
-        result = RunFixedP3(state_, target, measuredPeriods, &task.abandon);
-    } catch (const RunAbandoned&) {
-    }
+    FixedP3RunResult result = RunFixedP3(state_, target, measuredPeriods, &task.abandon);
     lock.lock();
-    if (result && !task.abandon) {
-        task.result = std::move(*result);
+    if (!task.abandon) {
+        task.result = std::move(result);
         task.status = Status::Done;
         Advance();
     } else {
@@ -217,7 +210,7 @@ void FixedP3RunsAhead::RunTask(Task& task, std::unique_lock<std::mutex>& lock) {
 // The final run is five times as long as a search run and can start only when its target is
 // known: the second thread makes it as soon as it is foreseen, while the search's thread goes on
 // through the search runs.
-void FixedP3RunsAhead::Help() {
+void SpeculativeP3Runs::Help() {
     std::unique_lock lock(mutex_);
     try {
         while (!stop_) {
@@ -235,7 +228,7 @@ void FixedP3RunsAhead::Help() {
     }
 }
 
-FixedP3RunResult FixedP3RunsAhead::Take(Real target, Real measuredPeriods) {
+FixedP3RunResult SpeculativeP3Runs::Take(Real target, Real measuredPeriods) {
     std::fexcept_t flags;
     std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
     FixedP3RunResult result;

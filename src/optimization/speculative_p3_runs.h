@@ -28,27 +28,29 @@ struct FixedP3RunResult {
     std::exception_ptr error;
 };
 
-// The fixed-P3 run at `target` over 1000 + `measuredPeriods` periods on a copy of `state`.
+// The fixed-P3 run at `target` over 1000 + `measuredPeriods` periods on a copy of `state`; when
+// `abandon` turns true the run ends early and its result is incomplete.
 FixedP3RunResult RunFixedP3(const EvaluationState& state, Real target, Real measuredPeriods,
                             const std::atomic<bool>* abandon = nullptr);
 
-// The runs of the P3 search, made ahead of the search where they can be foreseen. The search is a
+// The runs of the P3 search, made speculatively on a second core ahead of the search where they
+// can be foreseen. The search is a
 // chain of runs, each target depending on the ratios before it, ending with the final run. From
 // the ratios known so far, and guessed ratios beyond them (a ratio growing like 1 / (1 - P3),
 // fitted to the runs made), the search itself is replayed to list the runs it will ask for next.
 // A second thread works through that list while the search's own thread takes the runs it asks
 // for, making one itself when no result is there; runs that drop out of the list are abandoned.
 // The results do not depend on the thread that made them, only the time does.
-class FixedP3RunsAhead {
+class SpeculativeP3Runs {
   public:
     // The search from `start` against `threshold`, starting with the interval ratio
     // `initialRatio`; `guess` is a ratio believed to hold near `start`, if any.
-    FixedP3RunsAhead(const EvaluationState& state, Real start, Real threshold, Real initialRatio,
+    SpeculativeP3Runs(const EvaluationState& state, Real start, Real threshold, Real initialRatio,
                      std::optional<Real> guess);
-    ~FixedP3RunsAhead();
+    ~SpeculativeP3Runs();
 
-    FixedP3RunsAhead(const FixedP3RunsAhead&) = delete;
-    FixedP3RunsAhead& operator=(const FixedP3RunsAhead&) = delete;
+    SpeculativeP3Runs(const SpeculativeP3Runs&) = delete;
+    SpeculativeP3Runs& operator=(const SpeculativeP3Runs&) = delete;
 
     // The run the search asks for next (search runs have kP3SearchPeriods measured periods, the
     // final run kMeasuredPeriods). Fault flags of the calling thread are left as they were.

@@ -1,0 +1,53 @@
+#include "optimization/concurrent_foq_search.h"
+
+#include "common/fp_faults.h"
+
+namespace quendar {
+
+ConcurrentOrderQuantitySearch::ConcurrentOrderQuantitySearch(const OptimizationState& state)
+    : state_(state) {
+    std::fegetenv(&environment_);
+    thread_ = std::thread([this] { Search(); });
+}
+
+ConcurrentOrderQuantitySearch::~ConcurrentOrderQuantitySearch() {
+    stop_ = true;
+    thread_.join();
+}
+
+std::optional<int> ConcurrentOrderQuantitySearch::NextRun() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return taken_ < runFlags_.size() || ended_; });
+    if (taken_ < runFlags_.size()) return runFlags_[taken_++];
+    if (error_) std::rethrow_exception(error_);
+    return std::nullopt;
+}
+
+void ConcurrentOrderQuantitySearch::Search() {
+    std::fesetenv(&environment_);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    state_.afterEvaluationRun = [this] {
+        const int flags = std::fetestexcept(kFloatingPointFaults);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        {
+            std::lock_guard lock(mutex_);
+            runFlags_.push_back(flags);
+        }
+        changed_.notify_one();
+        if (flags != 0 || stop_) throw SearchStopped{};
+    };
+    try {
+        outcome_ = OptimizeOrderQuantity(state_);
+        trailingFlags_ = std::fetestexcept(kFloatingPointFaults);
+    } catch (const SearchStopped&) {
+    } catch (...) {
+        error_ = std::current_exception();
+    }
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+    }
+    changed_.notify_one();
+}
+
+}  // namespace quendar
