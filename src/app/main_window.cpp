@@ -23,6 +23,7 @@
 #include <limits>
 #include <string>
 
+#include "app/controls.h"
 #include "app/policy_chart.h"
 #include "common/fp_faults.h"
 #include "common/number_text.h"
@@ -37,10 +38,6 @@ namespace {
 constexpr int kGridColumnWidth = 45;
 constexpr int kGridRowHeight = 18;
 constexpr int kDesignGridColumns = 6;
-
-QString FromStd(const std::string& text) { return QString::fromStdString(text); }
-
-QString NameOf(PolicyKind kind) { return QString::fromLatin1(PolicyName(kind)); }
 
 Real Read(const QLineEdit* field) { return ReadNumber(field->text().toStdString()); }
 
@@ -160,22 +157,6 @@ void MainWindow::setOptimizer(Optimizer newOptimizer) { optimizer = std::move(ne
 // ---------------------------------------------------------------------------------------------
 // Controls
 
-QLabel* MainWindow::makeLabel(int number, const QString& text, const QString& hint) {
-    auto* label = new QLabel(text);
-    label->setObjectName(QStringLiteral("StaticText%1").arg(number));
-    if (!hint.isEmpty()) label->setToolTip(hint);
-    return label;
-}
-
-QLineEdit* MainWindow::makeField(int number, const QString& text) {
-    auto* field = new QLineEdit(text);
-    field->setObjectName(QStringLiteral("Edit%1").arg(number));
-    field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    const int textWidth = field->fontMetrics().horizontalAdvance(QStringLiteral("00000.00"));
-    field->setFixedWidth(textWidth + 12);
-    return field;
-}
-
 void MainWindow::buildUi() {
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
@@ -199,24 +180,24 @@ QWidget* MainWindow::buildInputs() {
     auto* box = new QGroupBox;
     auto* grid = new QGridLayout(box);
     grid->setHorizontalSpacing(8);
-    meanDemandEdit = makeField(1, design.meanDemand);
-    sdDemandEdit = makeField(2, design.sdDemand);
-    leadTimeEdit = makeField(3, design.leadTime);
-    holdingCostEdit = makeField(9, design.holdingCost);
-    penaltyCostEdit = makeField(10, design.penaltyCost);
+    meanDemandEdit = MakeField(1, design.meanDemand);
+    sdDemandEdit = MakeField(2, design.sdDemand);
+    leadTimeEdit = MakeField(3, design.leadTime);
+    holdingCostEdit = MakeField(9, design.holdingCost);
+    penaltyCostEdit = MakeField(10, design.penaltyCost);
 
-    grid->addWidget(makeLabel(1, tr("E[D]"), tr("Average demand per review period")), 0, 0);
+    grid->addWidget(MakeLabel(1, tr("E[D]"), tr("Average demand per review period")), 0, 0);
     grid->addWidget(meanDemandEdit, 0, 1);
-    grid->addWidget(makeLabel(2, tr("s(D)"), tr("Standard deviation demand per review period")), 1,
+    grid->addWidget(MakeLabel(2, tr("s(D)"), tr("Standard deviation demand per review period")), 1,
                     0);
     grid->addWidget(sdDemandEdit, 1, 1);
-    grid->addWidget(makeLabel(3, tr("L"), tr("Lead time in review periods")), 2, 0);
+    grid->addWidget(MakeLabel(3, tr("L"), tr("Lead time in review periods")), 2, 0);
     grid->addWidget(leadTimeEdit, 2, 1);
     grid->addItem(new QSpacerItem(10, 0), 0, 2);
-    grid->addWidget(makeLabel(4, tr("h"), tr("Holding cost per item on stock at end of period")), 0,
+    grid->addWidget(MakeLabel(4, tr("h"), tr("Holding cost per item on stock at end of period")), 0,
                     3);
     grid->addWidget(holdingCostEdit, 0, 4);
-    grid->addWidget(makeLabel(5, tr("p"), tr("Penalty cost per item lost")), 1, 3);
+    grid->addWidget(MakeLabel(5, tr("p"), tr("Penalty cost per item lost")), 1, 3);
     grid->addWidget(penaltyCostEdit, 1, 4);
     grid->setRowStretch(3, 1);
     return box;
@@ -230,7 +211,7 @@ QWidget* MainWindow::buildPolicyTable() {
     grid->setVerticalSpacing(2);
 
     const auto head = [&](int number, const QString& text, const QString& hint, int column) {
-        QLabel* label = makeLabel(number, text, hint);
+        QLabel* label = MakeLabel(number, text, hint);
         label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
         // Two-word heads take two lines, so each column is as narrow as its fields.
         label->setWordWrap(true);
@@ -243,9 +224,9 @@ QWidget* MainWindow::buildPolicyTable() {
     head(9, tr("P3"), tr("Non-stockout probability at end of period"), 4);
     head(10, tr("Order volatility"), tr("Coefficient of variation of replenishment orders"), 5);
 
-    baseStockEdit = makeField(4, design.baseStockLevel);
-    orderQuantityEdit = makeField(5, design.orderQuantity);
-    targetP3Edit = makeField(6, design.targetP3);
+    baseStockEdit = MakeField(4, design.baseStockLevel);
+    orderQuantityEdit = MakeField(5, design.orderQuantity);
+    targetP3Edit = MakeField(6, design.targetP3);
 
     struct RowDesign {
         PolicyKind kind;
@@ -266,16 +247,16 @@ QWidget* MainWindow::buildPolicyTable() {
     int gridRow = 1;
     for (const RowDesign& design : rows) {
         if (design.kind == PolicyKind::OrderQuantity)
-            grid->addWidget(makeLabel(14, tr("Q")), gridRow++, 1, Qt::AlignBottom);
+            grid->addWidget(MakeLabel(14, tr("Q")), gridRow++, 1, Qt::AlignBottom);
         if (design.kind == PolicyKind::FixedP3)
-            grid->addWidget(makeLabel(15, tr("P3")), gridRow++, 1, Qt::AlignBottom);
+            grid->addWidget(MakeLabel(15, tr("P3")), gridRow++, 1, Qt::AlignBottom);
         ResultRow& row = resultRow(design.kind);
-        row.title = makeLabel(design.titleNumber, tr(design.title));
+        row.title = MakeLabel(design.titleNumber, tr(design.title));
         row.parameter = design.parameter;
-        row.costs = makeField(design.costs);
-        row.inventory = makeField(design.inventory);
-        row.p3 = makeField(design.p3);
-        row.volatility = makeField(design.volatility);
+        row.costs = MakeField(design.costs);
+        row.inventory = MakeField(design.inventory);
+        row.p3 = MakeField(design.p3);
+        row.volatility = MakeField(design.volatility);
         row.noteMark = new QLabel;
         row.noteMark->setObjectName(NameOf(design.kind) + QStringLiteral("Note"));
         row.noteMark->setPixmap(noteIcon);
@@ -326,8 +307,8 @@ QWidget* MainWindow::buildButtons() {
     for (QPushButton* b : {optimizeButton, initiateButton, nextButton, simulationButton})
         b->setMinimumWidth(buttonWidth);
 
-    lengthEdit = makeField(33, design.simulationLength);
-    speedEdit = makeField(34, design.simulationSpeed);
+    lengthEdit = MakeField(33, design.simulationLength);
+    speedEdit = MakeField(34, design.simulationSpeed);
 
     grid->addWidget(optimizeButton, 0, 0);
     grid->addWidget(initiateButton, 1, 0);
@@ -339,10 +320,10 @@ QWidget* MainWindow::buildButtons() {
     run->setSpacing(2);
     run->addWidget(stopButton, 0, Qt::AlignRight | Qt::AlignTop);
     run->addStretch(1);
-    run->addWidget(makeLabel(16, tr("Simulation length")));
+    run->addWidget(MakeLabel(16, tr("Simulation length")));
     run->addWidget(lengthEdit);
     run->addSpacing(4);
-    run->addWidget(makeLabel(17, tr("Simulation speed")));
+    run->addWidget(MakeLabel(17, tr("Simulation speed")));
     run->addWidget(speedEdit);
     grid->addLayout(run, 0, 1, 5, 1);
     grid->setColumnStretch(1, 1);
@@ -365,36 +346,36 @@ QWidget* MainWindow::buildPanel(PolicyKind kind) {
     left->setHorizontalSpacing(8);
     left->setVerticalSpacing(4);
 
-    QLabel* title = makeLabel(firstLabel, tr(PolicyTitle(kind)));
+    QLabel* title = MakeLabel(firstLabel, tr(PolicyTitle(kind)));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    p.averageCosts = makeField(design.averageCosts);
-    p.averageInventory = makeField(design.averageInventory);
-    p.satisfiedDemand = makeField(design.satisfiedDemand);
-    p.orderVolatility = makeField(design.orderVolatility);
+    p.averageCosts = MakeField(design.averageCosts);
+    p.averageInventory = MakeField(design.averageInventory);
+    p.satisfiedDemand = MakeField(design.satisfiedDemand);
+    p.orderVolatility = MakeField(design.orderVolatility);
     p.grid = MakeGrid(QStringLiteral("StringGrid%1").arg(index + 1));
 
     left->addWidget(title, 0, 0, 1, 5);
     left->addWidget(
-        makeLabel(firstLabel + 1, tr("Average costs"), tr("Average costs until current period")), 1,
+        MakeLabel(firstLabel + 1, tr("Average costs"), tr("Average costs until current period")), 1,
         0);
     left->addWidget(p.averageCosts, 1, 1);
-    left->addWidget(makeLabel(firstLabel + 2, tr("Average inventory"),
+    left->addWidget(MakeLabel(firstLabel + 2, tr("Average inventory"),
                               tr("Average inventory until current period")),
                     2, 0);
     left->addWidget(p.averageInventory, 2, 1);
     left->addItem(new QSpacerItem(8, 0), 1, 2);
-    left->addWidget(makeLabel(firstLabel + 3, tr(" Sat. demand (%)"),
+    left->addWidget(MakeLabel(firstLabel + 3, tr(" Sat. demand (%)"),
                               tr("Percentage lost demand until current period")),
                     1, 3);
     left->addWidget(p.satisfiedDemand, 1, 4);
-    left->addWidget(makeLabel(firstLabel + 4, tr("Order volatility"),
+    left->addWidget(MakeLabel(firstLabel + 4, tr("Order volatility"),
                               tr("Coefficient of variation of repelnishment orders until current "
                                  "period")),
                     2, 3);
     left->addWidget(p.orderVolatility, 2, 4);
-    left->addWidget(makeLabel(firstLabel + 5, tr("Outstanding orders"),
+    left->addWidget(MakeLabel(firstLabel + 5, tr("Outstanding orders"),
                               tr("Replenishment orders outstanding at the start of the current "
                                  "period")),
                     3, 0, 1, 5);

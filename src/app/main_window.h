@@ -84,8 +84,6 @@ class MainWindow : public QMainWindow {
     QWidget* buildButtons();
     QWidget* buildPanel(PolicyKind kind);
     void buildStatusBar();
-    QLabel* makeLabel(int number, const QString& text, const QString& hint = {});
-    QLineEdit* makeField(int number, const QString& text = {});
 
     void button1Click();  // Optimize parameters
     void button4Click();  // Initiate experiment
