@@ -24,6 +24,7 @@
 #include <string>
 
 #include "app/controls.h"
+#include "app/orders_grid.h"
 #include "app/policy_chart.h"
 #include "common/fp_faults.h"
 #include "common/number_text.h"
@@ -35,77 +36,7 @@
 namespace quendar {
 namespace {
 
-constexpr int kGridColumnWidth = 45;
-constexpr int kGridRowHeight = 18;
-constexpr int kDesignGridColumns = 6;
-
 Real Read(const QLineEdit* field) { return ReadNumber(field->text().toStdString()); }
-
-// Row 0 and column 0 are the grid's fixed cells: they label the outstanding orders and look like
-// headers, but they scroll with the grid like every other cell.
-void SetCell(QTableWidget* grid, int row, int column, const QString& text) {
-    QTableWidgetItem* item = grid->item(row, column);
-    if (!item) {
-        item = new QTableWidgetItem;
-        item->setFlags(Qt::ItemIsEnabled);
-        item->setTextAlignment(column == 0 ? Qt::Alignment(Qt::AlignCenter)
-                                           : Qt::AlignRight | Qt::AlignVCenter);
-        item->setBackground(row == 0 || column == 0 ? grid->palette().button().color().darker(106)
-                                                    : QColor(Qt::white));
-        grid->setItem(row, column, item);
-    }
-    item->setText(text);
-    // A cell widens for a number longer than the usual eight characters rather than hide digits.
-    const int margin =
-        2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
-    const int needed = grid->fontMetrics().horizontalAdvance(text.trimmed()) + margin;
-    if (needed > grid->columnWidth(column)) grid->setColumnWidth(column, needed);
-}
-
-void SetColumnCount(QTableWidget* grid, int columns) {
-    grid->setColumnCount(columns);
-    for (int column = 0; column < columns; ++column) grid->setColumnWidth(column, kGridColumnWidth);
-    for (int row = 0; row < grid->rowCount(); ++row)
-        for (int column = 0; column < columns; ++column)
-            if (!grid->item(row, column)) SetCell(grid, row, column, {});
-}
-
-QTableWidget* MakeGrid(const QString& name) {
-    auto* grid = new QTableWidget(2, kDesignGridColumns);
-    grid->setObjectName(name);
-    grid->horizontalHeader()->hide();
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setMinimumSectionSize(1);
-    grid->verticalHeader()->setMinimumSectionSize(1);
-    grid->horizontalHeader()->setDefaultSectionSize(kGridColumnWidth);
-    grid->verticalHeader()->setDefaultSectionSize(kGridRowHeight);
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionMode(QAbstractItemView::NoSelection);
-    grid->setFocusPolicy(Qt::NoFocus);
-    grid->setWordWrap(false);
-    // Cells are 45 pixels wide, made for a small font: eight-character numbers fit a point less.
-    QFont small = grid->font();
-    small.setPointSizeF(std::max(7.0, small.pointSizeF() - 1));
-    grid->setFont(small);
-    // Cell texts are right-aligned in eight characters; where the leading blanks do not fit, they
-    // are cut, not the number turned into an ellipsis.
-    grid->setTextElideMode(Qt::ElideNone);
-    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // Room for the scroll bar a long lead time brings, so the rows are never covered.
-    grid->setFixedHeight(2 * kGridRowHeight + 2 * grid->frameWidth() +
-                         grid->horizontalScrollBar()->sizeHint().height());
-    grid->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // Beyond its cells the grid shows the window's background, as a grid of few columns should.
-    QPalette palette = grid->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-    grid->setPalette(palette);
-    SetColumnCount(grid, kDesignGridColumns);
-    return grid;
-}
 
 }  // namespace
 
@@ -354,7 +285,8 @@ QWidget* MainWindow::buildPanel(PolicyKind kind) {
     p.averageInventory = MakeField(design.averageInventory);
     p.satisfiedDemand = MakeField(design.satisfiedDemand);
     p.orderVolatility = MakeField(design.orderVolatility);
-    p.grid = MakeGrid(QStringLiteral("StringGrid%1").arg(index + 1));
+    p.grid = new OrdersGrid;
+    p.grid->setObjectName(QStringLiteral("StringGrid%1").arg(index + 1));
 
     left->addWidget(title, 0, 0, 1, 5);
     left->addWidget(
@@ -484,25 +416,14 @@ void MainWindow::resetExperimentDisplay(const Experiment& experiment) {
     const std::int32_t L = experiment.leadTime;
     for (PolicyKind kind : kPolicies) {
         PolicyPanel& p = panel(kind);
-        SetColumnCount(p.grid, L + 1);
-        SetCell(p.grid, 0, 0, QStringLiteral("t"));
-        SetCell(p.grid, 1, 0, QStringLiteral("Q"));
-        const GridTexts texts = PipelineGrid(experiment.policy(kind), L);
-        for (std::size_t j = 0; j < texts.header.size(); ++j) {
-            SetCell(p.grid, 0, static_cast<int>(j) + 1, FromStd(texts.header[j]));
-            SetCell(p.grid, 1, static_cast<int>(j) + 1, FromStd(texts.values[j]));
-        }
-        p.grid->horizontalScrollBar()->setValue(0);
+        p.grid->reset(L, PipelineGrid(experiment.policy(kind), L));
         p.chart->clearPoints();
     }
 }
 
 void MainWindow::showPeriod(const PolicyPeriodView& view) {
     PolicyPanel& p = panel(view.kind);
-    for (std::size_t j = 0; j < view.grid.header.size(); ++j) {
-        SetCell(p.grid, 0, static_cast<int>(j) + 1, FromStd(view.grid.header[j]));
-        SetCell(p.grid, 1, static_cast<int>(j) + 1, FromStd(view.grid.values[j]));
-    }
+    p.grid->showTexts(view.grid);
     p.chart->appendPeriod(FromStd(view.chartLabel), static_cast<double>(view.inventoryPoint),
                           static_cast<double>(view.orderPoint));
     if (view.averages) {

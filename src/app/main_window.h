@@ -16,11 +16,11 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QTableWidget;
 class QTimer;
 
 namespace quendar {
 
+class OrdersGrid;
 class PolicyChart;
 
 // Everything the window knows beyond what its controls show.
@@ -65,7 +65,7 @@ class MainWindow : public QMainWindow {
         QLineEdit* averageInventory = nullptr;
         QLineEdit* satisfiedDemand = nullptr;
         QLineEdit* orderVolatility = nullptr;
-        QTableWidget* grid = nullptr;
+        OrdersGrid* grid = nullptr;
         PolicyChart* chart = nullptr;
     };
     struct ResultRow {
