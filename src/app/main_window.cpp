@@ -24,8 +24,7 @@
 #include <string>
 
 #include "app/controls.h"
-#include "app/orders_grid.h"
-#include "app/policy_chart.h"
+#include "app/policy_panel.h"
 #include "common/fp_faults.h"
 #include "common/number_text.h"
 #include "frontends/design_time_texts.h"
@@ -101,7 +100,10 @@ void MainWindow::buildUi() {
     band->addWidget(buildButtons(), 1);
     layout->addLayout(band);
 
-    for (PolicyKind kind : kPolicies) layout->addWidget(buildPanel(kind), 1);
+    for (PolicyKind kind : kPolicies) {
+        panels[PolicyIndex(kind)] = new PolicyPanel(kind);
+        layout->addWidget(panel(kind), 1);
+    }
     setCentralWidget(central);
     buildStatusBar();
 }
@@ -261,69 +263,6 @@ QWidget* MainWindow::buildButtons() {
     return box;
 }
 
-QWidget* MainWindow::buildPanel(PolicyKind kind) {
-    struct PanelDesign {
-        int averageCosts, averageInventory, satisfiedDemand, orderVolatility;
-    };
-    static const PanelDesign designs[] = {{7, 8, 27, 28}, {11, 12, 29, 30}, {13, 14, 31, 32}};
-    const int index = static_cast<int>(PolicyIndex(kind));
-    const PanelDesign& design = designs[index];
-    const int firstLabel = 18 + 6 * index;
-    PolicyPanel& p = panel(kind);
-
-    auto* box = new QGroupBox;
-    auto* layout = new QHBoxLayout(box);
-    auto* left = new QGridLayout;
-    left->setHorizontalSpacing(8);
-    left->setVerticalSpacing(4);
-
-    QLabel* title = MakeLabel(firstLabel, tr(PolicyTitle(kind)));
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    p.averageCosts = MakeField(design.averageCosts);
-    p.averageInventory = MakeField(design.averageInventory);
-    p.satisfiedDemand = MakeField(design.satisfiedDemand);
-    p.orderVolatility = MakeField(design.orderVolatility);
-    p.grid = new OrdersGrid;
-    p.grid->setObjectName(QStringLiteral("StringGrid%1").arg(index + 1));
-
-    left->addWidget(title, 0, 0, 1, 5);
-    left->addWidget(
-        MakeLabel(firstLabel + 1, tr("Average costs"), tr("Average costs until current period")), 1,
-        0);
-    left->addWidget(p.averageCosts, 1, 1);
-    left->addWidget(MakeLabel(firstLabel + 2, tr("Average inventory"),
-                              tr("Average inventory until current period")),
-                    2, 0);
-    left->addWidget(p.averageInventory, 2, 1);
-    left->addItem(new QSpacerItem(8, 0), 1, 2);
-    left->addWidget(MakeLabel(firstLabel + 3, tr(" Sat. demand (%)"),
-                              tr("Percentage lost demand until current period")),
-                    1, 3);
-    left->addWidget(p.satisfiedDemand, 1, 4);
-    left->addWidget(MakeLabel(firstLabel + 4, tr("Order volatility"),
-                              tr("Coefficient of variation of repelnishment orders until current "
-                                 "period")),
-                    2, 3);
-    left->addWidget(p.orderVolatility, 2, 4);
-    left->addWidget(MakeLabel(firstLabel + 5, tr("Outstanding orders"),
-                              tr("Replenishment orders outstanding at the start of the current "
-                                 "period")),
-                    3, 0, 1, 5);
-    left->addWidget(p.grid, 4, 0, 1, 5);
-    left->setRowStretch(5, 1);
-
-    p.chart = new PolicyChart(tr("%1 policy").arg(NameOf(kind)), tr("Inventory"), tr("Orders"));
-    p.chart->setObjectName(QStringLiteral("Chart%1").arg(index + 1));
-    p.chart->inventorySeries()->setObjectName(QStringLiteral("Series%1").arg(2 * index + 1));
-    p.chart->ordersSeries()->setObjectName(QStringLiteral("Series%1").arg(2 * index + 2));
-
-    layout->addLayout(left);
-    layout->addWidget(p.chart, 1);
-    return box;
-}
-
 void MainWindow::buildStatusBar() {
     statusText = new QLabel;
     statusText->setObjectName(QStringLiteral("StatusText"));
@@ -413,30 +352,14 @@ void MainWindow::button4Click() {
 }
 
 void MainWindow::resetExperimentDisplay(const Experiment& experiment) {
-    const std::int32_t L = experiment.leadTime;
-    for (PolicyKind kind : kPolicies) {
-        PolicyPanel& p = panel(kind);
-        p.grid->reset(L, PipelineGrid(experiment.policy(kind), L));
-        p.chart->clearPoints();
-    }
-}
-
-void MainWindow::showPeriod(const PolicyPeriodView& view) {
-    PolicyPanel& p = panel(view.kind);
-    p.grid->showTexts(view.grid);
-    p.chart->appendPeriod(FromStd(view.chartLabel), static_cast<double>(view.inventoryPoint),
-                          static_cast<double>(view.orderPoint));
-    if (view.averages) {
-        p.averageCosts->setText(FromStd(view.averages->averageCosts));
-        p.averageInventory->setText(FromStd(view.averages->averageInventory));
-        p.satisfiedDemand->setText(FromStd(view.averages->satisfiedDemand));
-        p.orderVolatility->setText(FromStd(view.averages->orderVolatility));
-    }
+    for (PolicyKind kind : kPolicies)
+        panel(kind)->reset(experiment.leadTime,
+                           PipelineGrid(experiment.policy(kind), experiment.leadTime));
 }
 
 bool MainWindow::advanceAndShow() {
     const PeriodOutcome outcome = AdvanceOnePeriod(*windowState.experiment);
-    for (const PolicyPeriodView& view : outcome.views) showPeriod(view);
+    for (const PolicyPeriodView& view : outcome.views) panel(view.kind)->showPeriod(view);
     if (outcome.fault) {
         showMessage(FromStd(*outcome.fault));
         return false;

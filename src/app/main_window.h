@@ -20,8 +20,7 @@ class QTimer;
 
 namespace quendar {
 
-class OrdersGrid;
-class PolicyChart;
+class PolicyPanel;
 
 // Everything the window knows beyond what its controls show.
 struct WindowState {
@@ -60,14 +59,6 @@ class MainWindow : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    struct PolicyPanel {
-        QLineEdit* averageCosts = nullptr;
-        QLineEdit* averageInventory = nullptr;
-        QLineEdit* satisfiedDemand = nullptr;
-        QLineEdit* orderVolatility = nullptr;
-        OrdersGrid* grid = nullptr;
-        PolicyChart* chart = nullptr;
-    };
     struct ResultRow {
         QLabel* title = nullptr;
         QLineEdit* parameter = nullptr;
@@ -82,7 +73,6 @@ class MainWindow : public QMainWindow {
     QWidget* buildInputs();
     QWidget* buildPolicyTable();
     QWidget* buildButtons();
-    QWidget* buildPanel(PolicyKind kind);
     void buildStatusBar();
 
     void button1Click();  // Optimize parameters
@@ -99,7 +89,6 @@ class MainWindow : public QMainWindow {
     ModelInputs readExperimentInputs() const;
     ModelInputs readOptimizationInputs() const;
     void resetExperimentDisplay(const Experiment& experiment);
-    void showPeriod(const PolicyPeriodView& view);
     bool advanceAndShow();  // false when a floating-point fault ended the period
 
     void simulationStep();
@@ -113,7 +102,7 @@ class MainWindow : public QMainWindow {
     // While a run or an optimization works, only "Stop" and the way to end that work answer.
     void setControlsEnabled(bool enabled);
 
-    PolicyPanel& panel(PolicyKind kind) { return panels[PolicyIndex(kind)]; }
+    PolicyPanel* panel(PolicyKind kind) const { return panels[PolicyIndex(kind)]; }
     ResultRow& resultRow(PolicyKind kind) { return resultRows[PolicyIndex(kind)]; }
 
     WindowState windowState;
@@ -139,7 +128,7 @@ class MainWindow : public QMainWindow {
     QPushButton* initiateButton = nullptr;    // Button4
     QPushButton* stopButton = nullptr;        // BitBtn2
 
-    std::array<PolicyPanel, 3> panels;
+    std::array<PolicyPanel*, 3> panels{};
     std::array<ResultRow, 3> resultRows;
 
     QLabel* statusText = nullptr;
