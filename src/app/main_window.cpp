@@ -5,26 +5,21 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <exception>
 #include <limits>
-#include <string>
 
 #include "app/controls.h"
 #include "app/policy_panel.h"
+#include "app/policy_table.h"
 #include "common/fp_faults.h"
 #include "common/number_text.h"
 #include "frontends/design_time_texts.h"
@@ -35,7 +30,9 @@
 namespace quendar {
 namespace {
 
-Real Read(const QLineEdit* field) { return ReadNumber(field->text().toStdString()); }
+Real Read(const QString& text) { return ReadNumber(text.toStdString()); }
+
+Real Read(const QLineEdit* field) { return Read(field->text()); }
 
 }  // namespace
 
@@ -49,9 +46,10 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(tr("Quendar model"));
     buildUi();
 
-    for (QLineEdit* field : {meanDemandEdit, sdDemandEdit, leadTimeEdit, holdingCostEdit,
-                             penaltyCostEdit, baseStockEdit, orderQuantityEdit, targetP3Edit})
+    for (QLineEdit* field :
+         {meanDemandEdit, sdDemandEdit, leadTimeEdit, holdingCostEdit, penaltyCostEdit})
         connect(field, &QLineEdit::textChanged, this, [this] { needInitiation(); });
+    connect(policyTable, &PolicyTable::parameterChanged, this, [this] { needInitiation(); });
     optimizeButton->installEventFilter(this);
     simulationButton->installEventFilter(this);
 
@@ -96,7 +94,8 @@ void MainWindow::buildUi() {
     auto* band = new QHBoxLayout;
     band->setSpacing(6);
     band->addWidget(buildInputs());
-    band->addWidget(buildPolicyTable());
+    policyTable = new PolicyTable;
+    band->addWidget(policyTable);
     band->addWidget(buildButtons(), 1);
     layout->addLayout(band);
 
@@ -133,80 +132,6 @@ QWidget* MainWindow::buildInputs() {
     grid->addWidget(MakeLabel(5, tr("p"), tr("Penalty cost per item lost")), 1, 3);
     grid->addWidget(penaltyCostEdit, 1, 4);
     grid->setRowStretch(3, 1);
-    return box;
-}
-
-QWidget* MainWindow::buildPolicyTable() {
-    const InputTexts design;
-    auto* box = new QGroupBox;
-    auto* grid = new QGridLayout(box);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(2);
-
-    const auto head = [&](int number, const QString& text, const QString& hint, int column) {
-        QLabel* label = MakeLabel(number, text, hint);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-        // Two-word heads take two lines, so each column is as narrow as its fields.
-        label->setWordWrap(true);
-        grid->addWidget(label, 0, column, Qt::AlignBottom);
-    };
-    head(6, tr("Policy parameter"),
-         tr("Optimal parameter according to simulation-based optimization"), 1);
-    head(7, tr("Costs"), tr("Average sum of holding and penalty costs per period"), 2);
-    head(8, tr("Inventory"), tr("Average inventory at end of period"), 3);
-    head(9, tr("P3"), tr("Non-stockout probability at end of period"), 4);
-    head(10, tr("Order volatility"), tr("Coefficient of variation of replenishment orders"), 5);
-
-    baseStockEdit = MakeField(4, design.baseStockLevel);
-    orderQuantityEdit = MakeField(5, design.orderQuantity);
-    targetP3Edit = MakeField(6, design.targetP3);
-
-    struct RowDesign {
-        PolicyKind kind;
-        int titleNumber;
-        const char* title;
-        QLineEdit* parameter;
-        int costs, inventory, p3, volatility;
-    };
-    const RowDesign rows[] = {
-        {PolicyKind::BaseStock, 11, "Base stock policy", baseStockEdit, 15, 18, 21, 24},
-        {PolicyKind::OrderQuantity, 12, "Fixed order quantity policy", orderQuantityEdit, 16, 19,
-         22, 25},
-        {PolicyKind::FixedP3, 13, "Fixed P3 policy", targetP3Edit, 17, 20, 23, 26},
-    };
-    const QPixmap noteIcon =
-        style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(QSize(16, 16));
-    // The parameter of every row carries a label above it; S shares the column head's.
-    int gridRow = 1;
-    for (const RowDesign& design : rows) {
-        if (design.kind == PolicyKind::OrderQuantity)
-            grid->addWidget(MakeLabel(14, tr("Q")), gridRow++, 1, Qt::AlignBottom);
-        if (design.kind == PolicyKind::FixedP3)
-            grid->addWidget(MakeLabel(15, tr("P3")), gridRow++, 1, Qt::AlignBottom);
-        ResultRow& row = resultRow(design.kind);
-        row.title = MakeLabel(design.titleNumber, tr(design.title));
-        row.parameter = design.parameter;
-        row.costs = MakeField(design.costs);
-        row.inventory = MakeField(design.inventory);
-        row.p3 = MakeField(design.p3);
-        row.volatility = MakeField(design.volatility);
-        row.noteMark = new QLabel;
-        row.noteMark->setObjectName(NameOf(design.kind) + QStringLiteral("Note"));
-        row.noteMark->setPixmap(noteIcon);
-        QSizePolicy keepRoom = row.noteMark->sizePolicy();
-        keepRoom.setRetainSizeWhenHidden(true);
-        row.noteMark->setSizePolicy(keepRoom);
-        row.noteMark->hide();
-        grid->addWidget(row.title, gridRow, 0);
-        grid->addWidget(row.parameter, gridRow, 1);
-        grid->addWidget(row.costs, gridRow, 2);
-        grid->addWidget(row.inventory, gridRow, 3);
-        grid->addWidget(row.p3, gridRow, 4);
-        grid->addWidget(row.volatility, gridRow, 5);
-        grid->addWidget(row.noteMark, gridRow, 6);
-        ++gridRow;
-    }
-    grid->setRowStretch(gridRow, 1);
     return box;
 }
 
@@ -328,9 +253,9 @@ void MainWindow::bitBtn2Click() { close(); }
 
 ModelInputs MainWindow::readExperimentInputs() const {
     ModelInputs inputs = readOptimizationInputs();
-    inputs.baseStockLevel = Read(baseStockEdit);
-    inputs.orderQuantity = Read(orderQuantityEdit);
-    inputs.targetP3 = Read(targetP3Edit);
+    inputs.baseStockLevel = Read(policyTable->parameterText(PolicyKind::BaseStock));
+    inputs.orderQuantity = Read(policyTable->parameterText(PolicyKind::OrderQuantity));
+    inputs.targetP3 = Read(policyTable->parameterText(PolicyKind::FixedP3));
     return inputs;
 }
 
@@ -433,9 +358,10 @@ void MainWindow::endSimulation(bool finished) {
 
 void MainWindow::setControlsEnabled(bool enabled) {
     for (QLineEdit* field :
-         {meanDemandEdit, sdDemandEdit, leadTimeEdit, holdingCostEdit, penaltyCostEdit,
-          baseStockEdit, orderQuantityEdit, targetP3Edit, lengthEdit, speedEdit})
+         {meanDemandEdit, sdDemandEdit, leadTimeEdit, holdingCostEdit, penaltyCostEdit})
         field->setEnabled(enabled);
+    policyTable->setParametersEnabled(enabled);
+    for (QLineEdit* field : {lengthEdit, speedEdit}) field->setEnabled(enabled);
     for (QPushButton* button : {optimizeButton, initiateButton, nextButton})
         button->setEnabled(enabled);
     simulationButton->setEnabled(enabled || windowState.simulationRunning);
@@ -482,21 +408,11 @@ void MainWindow::button1Click() {
 }
 
 void MainWindow::showOptimizationResult(const PolicyResult& result) {
-    ResultRow& row = resultRow(result.kind);
     // The parameter fields are model inputs: a new text there marks the experiment as needing
     // initiation through their change events, the same text does not.
-    row.parameter->setText(FromStd(result.parameterText));
-    row.costs->setText(FromStd(result.costsText));
-    row.inventory->setText(FromStd(result.inventoryText));
-    row.p3->setText(FromStd(result.p3Text));
-    row.volatility->setText(FromStd(result.volatilityText));
-    const QString note = FromStd(result.note);
-    for (QWidget* widget : {static_cast<QWidget*>(row.title), static_cast<QWidget*>(row.parameter),
-                            static_cast<QWidget*>(row.noteMark)})
-        widget->setToolTip(note);
-    row.noteMark->setVisible(!note.isEmpty());
-    if (!note.isEmpty())
-        statusText->setText(tr("%1 policy: %2").arg(NameOf(result.kind), note));
+    policyTable->showResult(result);
+    if (!result.note.empty())
+        statusText->setText(tr("%1 policy: %2").arg(NameOf(result.kind), FromStd(result.note)));
 }
 
 void MainWindow::showOptimizationProgress(const OptimizationProgress& progress) {

@@ -21,6 +21,7 @@ class QTimer;
 namespace quendar {
 
 class PolicyPanel;
+class PolicyTable;
 
 // Everything the window knows beyond what its controls show.
 struct WindowState {
@@ -59,19 +60,8 @@ class MainWindow : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    struct ResultRow {
-        QLabel* title = nullptr;
-        QLineEdit* parameter = nullptr;
-        QLineEdit* costs = nullptr;
-        QLineEdit* inventory = nullptr;
-        QLineEdit* p3 = nullptr;
-        QLineEdit* volatility = nullptr;
-        QLabel* noteMark = nullptr;
-    };
-
     void buildUi();
     QWidget* buildInputs();
-    QWidget* buildPolicyTable();
     QWidget* buildButtons();
     void buildStatusBar();
 
@@ -103,7 +93,6 @@ class MainWindow : public QMainWindow {
     void setControlsEnabled(bool enabled);
 
     PolicyPanel* panel(PolicyKind kind) const { return panels[PolicyIndex(kind)]; }
-    ResultRow& resultRow(PolicyKind kind) { return resultRows[PolicyIndex(kind)]; }
 
     WindowState windowState;
     MessageSink messageSink;
@@ -111,16 +100,13 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<OptimizationTask> optimization;
     int optimizationId = 0;  // tells reports of a finished or abandoned task from the current one
 
-    QLineEdit* meanDemandEdit = nullptr;     // Edit1
-    QLineEdit* sdDemandEdit = nullptr;       // Edit2
-    QLineEdit* leadTimeEdit = nullptr;       // Edit3
-    QLineEdit* holdingCostEdit = nullptr;    // Edit9
-    QLineEdit* penaltyCostEdit = nullptr;    // Edit10
-    QLineEdit* baseStockEdit = nullptr;      // Edit4
-    QLineEdit* orderQuantityEdit = nullptr;  // Edit5
-    QLineEdit* targetP3Edit = nullptr;       // Edit6
-    QLineEdit* lengthEdit = nullptr;         // Edit33
-    QLineEdit* speedEdit = nullptr;          // Edit34
+    QLineEdit* meanDemandEdit = nullptr;   // Edit1
+    QLineEdit* sdDemandEdit = nullptr;     // Edit2
+    QLineEdit* leadTimeEdit = nullptr;     // Edit3
+    QLineEdit* holdingCostEdit = nullptr;  // Edit9
+    QLineEdit* penaltyCostEdit = nullptr;  // Edit10
+    QLineEdit* lengthEdit = nullptr;       // Edit33
+    QLineEdit* speedEdit = nullptr;        // Edit34
 
     QPushButton* optimizeButton = nullptr;    // Button1
     QPushButton* simulationButton = nullptr;  // Button2
@@ -128,8 +114,8 @@ class MainWindow : public QMainWindow {
     QPushButton* initiateButton = nullptr;    // Button4
     QPushButton* stopButton = nullptr;        // BitBtn2
 
+    PolicyTable* policyTable = nullptr;
     std::array<PolicyPanel*, 3> panels{};
-    std::array<ResultRow, 3> resultRows;
 
     QLabel* statusText = nullptr;
     QProgressBar* busyIndicator = nullptr;
