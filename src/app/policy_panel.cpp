@@ -20,7 +20,7 @@ constexpr PanelDesign kDesigns[] = {{7, 8, 27, 28}, {11, 12, 29, 30}, {13, 14, 3
 
 }  // namespace
 
-PolicyPanel::PolicyPanel(PolicyKind kind, QWidget* parent) : QGroupBox(parent), policy(kind) {
+PolicyPanel::PolicyPanel(PolicyKind kind, QWidget* parent) : QGroupBox(parent) {
     const int index = static_cast<int>(PolicyIndex(kind));
     const PanelDesign& design = kDesigns[index];
     const int firstLabel = 18 + 6 * index;

@@ -21,15 +21,12 @@ class PolicyPanel : public QGroupBox {
   public:
     explicit PolicyPanel(PolicyKind kind, QWidget* parent = nullptr);
 
-    PolicyKind kind() const { return policy; }
-
     // A new experiment: the orders it starts with and an empty chart. The averages stay until the
     // experiment has new ones.
     void reset(std::int32_t leadTime, const GridTexts& orders);
     void showPeriod(const PolicyPeriodView& view);
 
   private:
-    PolicyKind policy;
     QLineEdit* averageCosts;
     QLineEdit* averageInventory;
     QLineEdit* satisfiedDemand;
