@@ -5,25 +5,21 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <exception>
 #include <limits>
-#include <string>
 
-#include "app/policy_chart.h"
+#include "app/controls.h"
+#include "app/policy_panel.h"
+#include "app/policy_table.h"
 #include "common/fp_faults.h"
 #include "common/number_text.h"
 #include "frontends/design_time_texts.h"
@@ -34,81 +30,9 @@
 namespace quendar {
 namespace {
 
-constexpr int kGridColumnWidth = 45;
-constexpr int kGridRowHeight = 18;
-constexpr int kDesignGridColumns = 6;
+Real Read(const QString& text) { return ReadNumber(text.toStdString()); }
 
-QString FromStd(const std::string& text) { return QString::fromStdString(text); }
-
-QString NameOf(PolicyKind kind) { return QString::fromLatin1(PolicyName(kind)); }
-
-Real Read(const QLineEdit* field) { return ReadNumber(field->text().toStdString()); }
-
-// Row 0 and column 0 are the grid's fixed cells: they label the outstanding orders and look like
-// headers, but they scroll with the grid like every other cell.
-void SetCell(QTableWidget* grid, int row, int column, const QString& text) {
-    QTableWidgetItem* item = grid->item(row, column);
-    if (!item) {
-        item = new QTableWidgetItem;
-        item->setFlags(Qt::ItemIsEnabled);
-        item->setTextAlignment(column == 0 ? Qt::Alignment(Qt::AlignCenter)
-                                           : Qt::AlignRight | Qt::AlignVCenter);
-        item->setBackground(row == 0 || column == 0 ? grid->palette().button().color().darker(106)
-                                                    : QColor(Qt::white));
-        grid->setItem(row, column, item);
-    }
-    item->setText(text);
-    // A cell widens for a number longer than the usual eight characters rather than hide digits.
-    const int margin =
-        2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
-    const int needed = grid->fontMetrics().horizontalAdvance(text.trimmed()) + margin;
-    if (needed > grid->columnWidth(column)) grid->setColumnWidth(column, needed);
-}
-
-void SetColumnCount(QTableWidget* grid, int columns) {
-    grid->setColumnCount(columns);
-    for (int column = 0; column < columns; ++column) grid->setColumnWidth(column, kGridColumnWidth);
-    for (int row = 0; row < grid->rowCount(); ++row)
-        for (int column = 0; column < columns; ++column)
-            if (!grid->item(row, column)) SetCell(grid, row, column, {});
-}
-
-QTableWidget* MakeGrid(const QString& name) {
-    auto* grid = new QTableWidget(2, kDesignGridColumns);
-    grid->setObjectName(name);
-    grid->horizontalHeader()->hide();
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setMinimumSectionSize(1);
-    grid->verticalHeader()->setMinimumSectionSize(1);
-    grid->horizontalHeader()->setDefaultSectionSize(kGridColumnWidth);
-    grid->verticalHeader()->setDefaultSectionSize(kGridRowHeight);
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionMode(QAbstractItemView::NoSelection);
-    grid->setFocusPolicy(Qt::NoFocus);
-    grid->setWordWrap(false);
-    // Cells are 45 pixels wide, made for a small font: eight-character numbers fit a point less.
-    QFont small = grid->font();
-    small.setPointSizeF(std::max(7.0, small.pointSizeF() - 1));
-    grid->setFont(small);
-    // Cell texts are right-aligned in eight characters; where the leading blanks do not fit, they
-    // are cut, not the number turned into an ellipsis.
-    grid->setTextElideMode(Qt::ElideNone);
-    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // Room for the scroll bar a long lead time brings, so the rows are never covered.
-    grid->setFixedHeight(2 * kGridRowHeight + 2 * grid->frameWidth() +
-                         grid->horizontalScrollBar()->sizeHint().height());
-    grid->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // Beyond its cells the grid shows the window's background, as a grid of few columns should.
-    QPalette palette = grid->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-    grid->setPalette(palette);
-    SetColumnCount(grid, kDesignGridColumns);
-    return grid;
-}
+Real Read(const QLineEdit* field) { return Read(field->text()); }
 
 }  // namespace
 
@@ -122,9 +46,10 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(tr("Quendar model"));
     buildUi();
 
-    for (QLineEdit* field : {meanDemandEdit, sdDemandEdit, leadTimeEdit, holdingCostEdit,
-                             penaltyCostEdit, baseStockEdit, orderQuantityEdit, targetP3Edit})
+    for (QLineEdit* field :
+         {meanDemandEdit, sdDemandEdit, leadTimeEdit, holdingCostEdit, penaltyCostEdit})
         connect(field, &QLineEdit::textChanged, this, [this] { needInitiation(); });
+    connect(policyTable, &PolicyTable::parameterChanged, this, [this] { needInitiation(); });
     optimizeButton->installEventFilter(this);
     simulationButton->installEventFilter(this);
 
@@ -160,22 +85,6 @@ void MainWindow::setOptimizer(Optimizer newOptimizer) { optimizer = std::move(ne
 // ---------------------------------------------------------------------------------------------
 // Controls
 
-QLabel* MainWindow::makeLabel(int number, const QString& text, const QString& hint) {
-    auto* label = new QLabel(text);
-    label->setObjectName(QStringLiteral("StaticText%1").arg(number));
-    if (!hint.isEmpty()) label->setToolTip(hint);
-    return label;
-}
-
-QLineEdit* MainWindow::makeField(int number, const QString& text) {
-    auto* field = new QLineEdit(text);
-    field->setObjectName(QStringLiteral("Edit%1").arg(number));
-    field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    const int textWidth = field->fontMetrics().horizontalAdvance(QStringLiteral("00000.00"));
-    field->setFixedWidth(textWidth + 12);
-    return field;
-}
-
 void MainWindow::buildUi() {
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
@@ -185,11 +94,15 @@ void MainWindow::buildUi() {
     auto* band = new QHBoxLayout;
     band->setSpacing(6);
     band->addWidget(buildInputs());
-    band->addWidget(buildPolicyTable());
+    policyTable = new PolicyTable;
+    band->addWidget(policyTable);
     band->addWidget(buildButtons(), 1);
     layout->addLayout(band);
 
-    for (PolicyKind kind : kPolicies) layout->addWidget(buildPanel(kind), 1);
+    for (PolicyKind kind : kPolicies) {
+        panels[PolicyIndex(kind)] = new PolicyPanel(kind);
+        layout->addWidget(panel(kind), 1);
+    }
     setCentralWidget(central);
     buildStatusBar();
 }
@@ -199,100 +112,26 @@ QWidget* MainWindow::buildInputs() {
     auto* box = new QGroupBox;
     auto* grid = new QGridLayout(box);
     grid->setHorizontalSpacing(8);
-    meanDemandEdit = makeField(1, design.meanDemand);
-    sdDemandEdit = makeField(2, design.sdDemand);
-    leadTimeEdit = makeField(3, design.leadTime);
-    holdingCostEdit = makeField(9, design.holdingCost);
-    penaltyCostEdit = makeField(10, design.penaltyCost);
+    meanDemandEdit = MakeField(1, design.meanDemand);
+    sdDemandEdit = MakeField(2, design.sdDemand);
+    leadTimeEdit = MakeField(3, design.leadTime);
+    holdingCostEdit = MakeField(9, design.holdingCost);
+    penaltyCostEdit = MakeField(10, design.penaltyCost);
 
-    grid->addWidget(makeLabel(1, tr("E[D]"), tr("Average demand per review period")), 0, 0);
+    grid->addWidget(MakeLabel(1, tr("E[D]"), tr("Average demand per review period")), 0, 0);
     grid->addWidget(meanDemandEdit, 0, 1);
-    grid->addWidget(makeLabel(2, tr("s(D)"), tr("Standard deviation demand per review period")), 1,
+    grid->addWidget(MakeLabel(2, tr("s(D)"), tr("Standard deviation demand per review period")), 1,
                     0);
     grid->addWidget(sdDemandEdit, 1, 1);
-    grid->addWidget(makeLabel(3, tr("L"), tr("Lead time in review periods")), 2, 0);
+    grid->addWidget(MakeLabel(3, tr("L"), tr("Lead time in review periods")), 2, 0);
     grid->addWidget(leadTimeEdit, 2, 1);
     grid->addItem(new QSpacerItem(10, 0), 0, 2);
-    grid->addWidget(makeLabel(4, tr("h"), tr("Holding cost per item on stock at end of period")), 0,
+    grid->addWidget(MakeLabel(4, tr("h"), tr("Holding cost per item on stock at end of period")), 0,
                     3);
     grid->addWidget(holdingCostEdit, 0, 4);
-    grid->addWidget(makeLabel(5, tr("p"), tr("Penalty cost per item lost")), 1, 3);
+    grid->addWidget(MakeLabel(5, tr("p"), tr("Penalty cost per item lost")), 1, 3);
     grid->addWidget(penaltyCostEdit, 1, 4);
     grid->setRowStretch(3, 1);
-    return box;
-}
-
-QWidget* MainWindow::buildPolicyTable() {
-    const InputTexts design;
-    auto* box = new QGroupBox;
-    auto* grid = new QGridLayout(box);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(2);
-
-    const auto head = [&](int number, const QString& text, const QString& hint, int column) {
-        QLabel* label = makeLabel(number, text, hint);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-        // Two-word heads take two lines, so each column is as narrow as its fields.
-        label->setWordWrap(true);
-        grid->addWidget(label, 0, column, Qt::AlignBottom);
-    };
-    head(6, tr("Policy parameter"),
-         tr("Optimal parameter according to simulation-based optimization"), 1);
-    head(7, tr("Costs"), tr("Average sum of holding and penalty costs per period"), 2);
-    head(8, tr("Inventory"), tr("Average inventory at end of period"), 3);
-    head(9, tr("P3"), tr("Non-stockout probability at end of period"), 4);
-    head(10, tr("Order volatility"), tr("Coefficient of variation of replenishment orders"), 5);
-
-    baseStockEdit = makeField(4, design.baseStockLevel);
-    orderQuantityEdit = makeField(5, design.orderQuantity);
-    targetP3Edit = makeField(6, design.targetP3);
-
-    struct RowDesign {
-        PolicyKind kind;
-        int titleNumber;
-        const char* title;
-        QLineEdit* parameter;
-        int costs, inventory, p3, volatility;
-    };
-    const RowDesign rows[] = {
-        {PolicyKind::BaseStock, 11, "Base stock policy", baseStockEdit, 15, 18, 21, 24},
-        {PolicyKind::OrderQuantity, 12, "Fixed order quantity policy", orderQuantityEdit, 16, 19,
-         22, 25},
-        {PolicyKind::FixedP3, 13, "Fixed P3 policy", targetP3Edit, 17, 20, 23, 26},
-    };
-    const QPixmap noteIcon =
-        style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(QSize(16, 16));
-    // The parameter of every row carries a label above it; S shares the column head's.
-    int gridRow = 1;
-    for (const RowDesign& design : rows) {
-        if (design.kind == PolicyKind::OrderQuantity)
-            grid->addWidget(makeLabel(14, tr("Q")), gridRow++, 1, Qt::AlignBottom);
-        if (design.kind == PolicyKind::FixedP3)
-            grid->addWidget(makeLabel(15, tr("P3")), gridRow++, 1, Qt::AlignBottom);
-        ResultRow& row = resultRow(design.kind);
-        row.title = makeLabel(design.titleNumber, tr(design.title));
-        row.parameter = design.parameter;
-        row.costs = makeField(design.costs);
-        row.inventory = makeField(design.inventory);
-        row.p3 = makeField(design.p3);
-        row.volatility = makeField(design.volatility);
-        row.noteMark = new QLabel;
-        row.noteMark->setObjectName(NameOf(design.kind) + QStringLiteral("Note"));
-        row.noteMark->setPixmap(noteIcon);
-        QSizePolicy keepRoom = row.noteMark->sizePolicy();
-        keepRoom.setRetainSizeWhenHidden(true);
-        row.noteMark->setSizePolicy(keepRoom);
-        row.noteMark->hide();
-        grid->addWidget(row.title, gridRow, 0);
-        grid->addWidget(row.parameter, gridRow, 1);
-        grid->addWidget(row.costs, gridRow, 2);
-        grid->addWidget(row.inventory, gridRow, 3);
-        grid->addWidget(row.p3, gridRow, 4);
-        grid->addWidget(row.volatility, gridRow, 5);
-        grid->addWidget(row.noteMark, gridRow, 6);
-        ++gridRow;
-    }
-    grid->setRowStretch(gridRow, 1);
     return box;
 }
 
@@ -326,8 +165,8 @@ QWidget* MainWindow::buildButtons() {
     for (QPushButton* b : {optimizeButton, initiateButton, nextButton, simulationButton})
         b->setMinimumWidth(buttonWidth);
 
-    lengthEdit = makeField(33, design.simulationLength);
-    speedEdit = makeField(34, design.simulationSpeed);
+    lengthEdit = MakeField(33, design.simulationLength);
+    speedEdit = MakeField(34, design.simulationSpeed);
 
     grid->addWidget(optimizeButton, 0, 0);
     grid->addWidget(initiateButton, 1, 0);
@@ -339,75 +178,13 @@ QWidget* MainWindow::buildButtons() {
     run->setSpacing(2);
     run->addWidget(stopButton, 0, Qt::AlignRight | Qt::AlignTop);
     run->addStretch(1);
-    run->addWidget(makeLabel(16, tr("Simulation length")));
+    run->addWidget(MakeLabel(16, tr("Simulation length")));
     run->addWidget(lengthEdit);
     run->addSpacing(4);
-    run->addWidget(makeLabel(17, tr("Simulation speed")));
+    run->addWidget(MakeLabel(17, tr("Simulation speed")));
     run->addWidget(speedEdit);
     grid->addLayout(run, 0, 1, 5, 1);
     grid->setColumnStretch(1, 1);
-    return box;
-}
-
-QWidget* MainWindow::buildPanel(PolicyKind kind) {
-    struct PanelDesign {
-        int averageCosts, averageInventory, satisfiedDemand, orderVolatility;
-    };
-    static const PanelDesign designs[] = {{7, 8, 27, 28}, {11, 12, 29, 30}, {13, 14, 31, 32}};
-    const int index = static_cast<int>(PolicyIndex(kind));
-    const PanelDesign& design = designs[index];
-    const int firstLabel = 18 + 6 * index;
-    PolicyPanel& p = panel(kind);
-
-    auto* box = new QGroupBox;
-    auto* layout = new QHBoxLayout(box);
-    auto* left = new QGridLayout;
-    left->setHorizontalSpacing(8);
-    left->setVerticalSpacing(4);
-
-    QLabel* title = makeLabel(firstLabel, tr(PolicyTitle(kind)));
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    p.averageCosts = makeField(design.averageCosts);
-    p.averageInventory = makeField(design.averageInventory);
-    p.satisfiedDemand = makeField(design.satisfiedDemand);
-    p.orderVolatility = makeField(design.orderVolatility);
-    p.grid = MakeGrid(QStringLiteral("StringGrid%1").arg(index + 1));
-
-    left->addWidget(title, 0, 0, 1, 5);
-    left->addWidget(
-        makeLabel(firstLabel + 1, tr("Average costs"), tr("Average costs until current period")), 1,
-        0);
-    left->addWidget(p.averageCosts, 1, 1);
-    left->addWidget(makeLabel(firstLabel + 2, tr("Average inventory"),
-                              tr("Average inventory until current period")),
-                    2, 0);
-    left->addWidget(p.averageInventory, 2, 1);
-    left->addItem(new QSpacerItem(8, 0), 1, 2);
-    left->addWidget(makeLabel(firstLabel + 3, tr(" Sat. demand (%)"),
-                              tr("Percentage lost demand until current period")),
-                    1, 3);
-    left->addWidget(p.satisfiedDemand, 1, 4);
-    left->addWidget(makeLabel(firstLabel + 4, tr("Order volatility"),
-                              tr("Coefficient of variation of repelnishment orders until current "
-                                 "period")),
-                    2, 3);
-    left->addWidget(p.orderVolatility, 2, 4);
-    left->addWidget(makeLabel(firstLabel + 5, tr("Outstanding orders"),
-                              tr("Replenishment orders outstanding at the start of the current "
-                                 "period")),
-                    3, 0, 1, 5);
-    left->addWidget(p.grid, 4, 0, 1, 5);
-    left->setRowStretch(5, 1);
-
-    p.chart = new PolicyChart(tr("%1 policy").arg(NameOf(kind)), tr("Inventory"), tr("Orders"));
-    p.chart->setObjectName(QStringLiteral("Chart%1").arg(index + 1));
-    p.chart->inventorySeries()->setObjectName(QStringLiteral("Series%1").arg(2 * index + 1));
-    p.chart->ordersSeries()->setObjectName(QStringLiteral("Series%1").arg(2 * index + 2));
-
-    layout->addLayout(left);
-    layout->addWidget(p.chart, 1);
     return box;
 }
 
@@ -476,9 +253,9 @@ void MainWindow::bitBtn2Click() { close(); }
 
 ModelInputs MainWindow::readExperimentInputs() const {
     ModelInputs inputs = readOptimizationInputs();
-    inputs.baseStockLevel = Read(baseStockEdit);
-    inputs.orderQuantity = Read(orderQuantityEdit);
-    inputs.targetP3 = Read(targetP3Edit);
+    inputs.baseStockLevel = Read(policyTable->parameterText(PolicyKind::BaseStock));
+    inputs.orderQuantity = Read(policyTable->parameterText(PolicyKind::OrderQuantity));
+    inputs.targetP3 = Read(policyTable->parameterText(PolicyKind::FixedP3));
     return inputs;
 }
 
@@ -500,41 +277,14 @@ void MainWindow::button4Click() {
 }
 
 void MainWindow::resetExperimentDisplay(const Experiment& experiment) {
-    const std::int32_t L = experiment.leadTime;
-    for (PolicyKind kind : kPolicies) {
-        PolicyPanel& p = panel(kind);
-        SetColumnCount(p.grid, L + 1);
-        SetCell(p.grid, 0, 0, QStringLiteral("t"));
-        SetCell(p.grid, 1, 0, QStringLiteral("Q"));
-        const GridTexts texts = PipelineGrid(experiment.policy(kind), L);
-        for (std::size_t j = 0; j < texts.header.size(); ++j) {
-            SetCell(p.grid, 0, static_cast<int>(j) + 1, FromStd(texts.header[j]));
-            SetCell(p.grid, 1, static_cast<int>(j) + 1, FromStd(texts.values[j]));
-        }
-        p.grid->horizontalScrollBar()->setValue(0);
-        p.chart->clearPoints();
-    }
-}
-
-void MainWindow::showPeriod(const PolicyPeriodView& view) {
-    PolicyPanel& p = panel(view.kind);
-    for (std::size_t j = 0; j < view.grid.header.size(); ++j) {
-        SetCell(p.grid, 0, static_cast<int>(j) + 1, FromStd(view.grid.header[j]));
-        SetCell(p.grid, 1, static_cast<int>(j) + 1, FromStd(view.grid.values[j]));
-    }
-    p.chart->appendPeriod(FromStd(view.chartLabel), static_cast<double>(view.inventoryPoint),
-                          static_cast<double>(view.orderPoint));
-    if (view.averages) {
-        p.averageCosts->setText(FromStd(view.averages->averageCosts));
-        p.averageInventory->setText(FromStd(view.averages->averageInventory));
-        p.satisfiedDemand->setText(FromStd(view.averages->satisfiedDemand));
-        p.orderVolatility->setText(FromStd(view.averages->orderVolatility));
-    }
+    for (PolicyKind kind : kPolicies)
+        panel(kind)->reset(experiment.leadTime,
+                           PipelineGrid(experiment.policy(kind), experiment.leadTime));
 }
 
 bool MainWindow::advanceAndShow() {
     const PeriodOutcome outcome = AdvanceOnePeriod(*windowState.experiment);
-    for (const PolicyPeriodView& view : outcome.views) showPeriod(view);
+    for (const PolicyPeriodView& view : outcome.views) panel(view.kind)->showPeriod(view);
     if (outcome.fault) {
         showMessage(FromStd(*outcome.fault));
         return false;
@@ -608,9 +358,10 @@ void MainWindow::endSimulation(bool finished) {
 
 void MainWindow::setControlsEnabled(bool enabled) {
     for (QLineEdit* field :
-         {meanDemandEdit, sdDemandEdit, leadTimeEdit, holdingCostEdit, penaltyCostEdit,
-          baseStockEdit, orderQuantityEdit, targetP3Edit, lengthEdit, speedEdit})
+         {meanDemandEdit, sdDemandEdit, leadTimeEdit, holdingCostEdit, penaltyCostEdit})
         field->setEnabled(enabled);
+    policyTable->setParametersEnabled(enabled);
+    for (QLineEdit* field : {lengthEdit, speedEdit}) field->setEnabled(enabled);
     for (QPushButton* button : {optimizeButton, initiateButton, nextButton})
         button->setEnabled(enabled);
     simulationButton->setEnabled(enabled || windowState.simulationRunning);
@@ -657,21 +408,11 @@ void MainWindow::button1Click() {
 }
 
 void MainWindow::showOptimizationResult(const PolicyResult& result) {
-    ResultRow& row = resultRow(result.kind);
     // The parameter fields are model inputs: a new text there marks the experiment as needing
     // initiation through their change events, the same text does not.
-    row.parameter->setText(FromStd(result.parameterText));
-    row.costs->setText(FromStd(result.costsText));
-    row.inventory->setText(FromStd(result.inventoryText));
-    row.p3->setText(FromStd(result.p3Text));
-    row.volatility->setText(FromStd(result.volatilityText));
-    const QString note = FromStd(result.note);
-    for (QWidget* widget : {static_cast<QWidget*>(row.title), static_cast<QWidget*>(row.parameter),
-                            static_cast<QWidget*>(row.noteMark)})
-        widget->setToolTip(note);
-    row.noteMark->setVisible(!note.isEmpty());
-    if (!note.isEmpty())
-        statusText->setText(tr("%1 policy: %2").arg(NameOf(result.kind), note));
+    policyTable->showResult(result);
+    if (!result.note.empty())
+        statusText->setText(tr("%1 policy: %2").arg(NameOf(result.kind), FromStd(result.note)));
 }
 
 void MainWindow::showOptimizationProgress(const OptimizationProgress& progress) {

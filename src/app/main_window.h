@@ -16,12 +16,12 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QTableWidget;
 class QTimer;
 
 namespace quendar {
 
-class PolicyChart;
+class PolicyPanel;
+class PolicyTable;
 
 // Everything the window knows beyond what its controls show.
 struct WindowState {
@@ -60,32 +60,10 @@ class MainWindow : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    struct PolicyPanel {
-        QLineEdit* averageCosts = nullptr;
-        QLineEdit* averageInventory = nullptr;
-        QLineEdit* satisfiedDemand = nullptr;
-        QLineEdit* orderVolatility = nullptr;
-        QTableWidget* grid = nullptr;
-        PolicyChart* chart = nullptr;
-    };
-    struct ResultRow {
-        QLabel* title = nullptr;
-        QLineEdit* parameter = nullptr;
-        QLineEdit* costs = nullptr;
-        QLineEdit* inventory = nullptr;
-        QLineEdit* p3 = nullptr;
-        QLineEdit* volatility = nullptr;
-        QLabel* noteMark = nullptr;
-    };
-
     void buildUi();
     QWidget* buildInputs();
-    QWidget* buildPolicyTable();
     QWidget* buildButtons();
-    QWidget* buildPanel(PolicyKind kind);
     void buildStatusBar();
-    QLabel* makeLabel(int number, const QString& text, const QString& hint = {});
-    QLineEdit* makeField(int number, const QString& text = {});
 
     void button1Click();  // Optimize parameters
     void button4Click();  // Initiate experiment
@@ -101,7 +79,6 @@ class MainWindow : public QMainWindow {
     ModelInputs readExperimentInputs() const;
     ModelInputs readOptimizationInputs() const;
     void resetExperimentDisplay(const Experiment& experiment);
-    void showPeriod(const PolicyPeriodView& view);
     bool advanceAndShow();  // false when a floating-point fault ended the period
 
     void simulationStep();
@@ -115,8 +92,7 @@ class MainWindow : public QMainWindow {
     // While a run or an optimization works, only "Stop" and the way to end that work answer.
     void setControlsEnabled(bool enabled);
 
-    PolicyPanel& panel(PolicyKind kind) { return panels[PolicyIndex(kind)]; }
-    ResultRow& resultRow(PolicyKind kind) { return resultRows[PolicyIndex(kind)]; }
+    PolicyPanel* panel(PolicyKind kind) const { return panels[PolicyIndex(kind)]; }
 
     WindowState windowState;
     MessageSink messageSink;
@@ -124,16 +100,13 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<OptimizationTask> optimization;
     int optimizationId = 0;  // tells reports of a finished or abandoned task from the current one
 
-    QLineEdit* meanDemandEdit = nullptr;     // Edit1
-    QLineEdit* sdDemandEdit = nullptr;       // Edit2
-    QLineEdit* leadTimeEdit = nullptr;       // Edit3
-    QLineEdit* holdingCostEdit = nullptr;    // Edit9
-    QLineEdit* penaltyCostEdit = nullptr;    // Edit10
-    QLineEdit* baseStockEdit = nullptr;      // Edit4
-    QLineEdit* orderQuantityEdit = nullptr;  // Edit5
-    QLineEdit* targetP3Edit = nullptr;       // Edit6
-    QLineEdit* lengthEdit = nullptr;         // Edit33
-    QLineEdit* speedEdit = nullptr;          // Edit34
+    QLineEdit* meanDemandEdit = nullptr;   // Edit1
+    QLineEdit* sdDemandEdit = nullptr;     // Edit2
+    QLineEdit* leadTimeEdit = nullptr;     // Edit3
+    QLineEdit* holdingCostEdit = nullptr;  // Edit9
+    QLineEdit* penaltyCostEdit = nullptr;  // Edit10
+    QLineEdit* lengthEdit = nullptr;       // Edit33
+    QLineEdit* speedEdit = nullptr;        // Edit34
 
     QPushButton* optimizeButton = nullptr;    // Button1
     QPushButton* simulationButton = nullptr;  // Button2
@@ -141,8 +114,8 @@ class MainWindow : public QMainWindow {
     QPushButton* initiateButton = nullptr;    // Button4
     QPushButton* stopButton = nullptr;        // BitBtn2
 
-    std::array<PolicyPanel, 3> panels;
-    std::array<ResultRow, 3> resultRows;
+    PolicyTable* policyTable = nullptr;
+    std::array<PolicyPanel*, 3> panels{};
 
     QLabel* statusText = nullptr;
     QProgressBar* busyIndicator = nullptr;

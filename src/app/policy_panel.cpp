@@ -1,0 +1,96 @@
+#include "app/policy_panel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+
+#include "app/controls.h"
+#include "app/orders_grid.h"
+#include "app/policy_chart.h"
+
+namespace quendar {
+namespace {
+
+struct PanelDesign {
+    int averageCosts, averageInventory, satisfiedDemand, orderVolatility;
+};
+constexpr PanelDesign kDesigns[] = {{7, 8, 27, 28}, {11, 12, 29, 30}, {13, 14, 31, 32}};
+
+}  // namespace
+
+PolicyPanel::PolicyPanel(PolicyKind kind, QWidget* parent) : QGroupBox(parent) {
+    const int index = static_cast<int>(PolicyIndex(kind));
+    const PanelDesign& design = kDesigns[index];
+    const int firstLabel = 18 + 6 * index;
+
+    auto* layout = new QHBoxLayout(this);
+    auto* left = new QGridLayout;
+    left->setHorizontalSpacing(8);
+    left->setVerticalSpacing(4);
+
+    QLabel* title = MakeLabel(firstLabel, tr(PolicyTitle(kind)));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    averageCosts = MakeField(design.averageCosts);
+    averageInventory = MakeField(design.averageInventory);
+    satisfiedDemand = MakeField(design.satisfiedDemand);
+    orderVolatility = MakeField(design.orderVolatility);
+    grid = new OrdersGrid;
+    grid->setObjectName(QStringLiteral("StringGrid%1").arg(index + 1));
+
+    left->addWidget(title, 0, 0, 1, 5);
+    left->addWidget(
+        MakeLabel(firstLabel + 1, tr("Average costs"), tr("Average costs until current period")), 1,
+        0);
+    left->addWidget(averageCosts, 1, 1);
+    left->addWidget(MakeLabel(firstLabel + 2, tr("Average inventory"),
+                              tr("Average inventory until current period")),
+                    2, 0);
+    left->addWidget(averageInventory, 2, 1);
+    left->addItem(new QSpacerItem(8, 0), 1, 2);
+    left->addWidget(MakeLabel(firstLabel + 3, tr(" Sat. demand (%)"),
+                              tr("Percentage lost demand until current period")),
+                    1, 3);
+    left->addWidget(satisfiedDemand, 1, 4);
+    left->addWidget(MakeLabel(firstLabel + 4, tr("Order volatility"),
+                              tr("Coefficient of variation of repelnishment orders until current "
+                                 "period")),
+                    2, 3);
+    left->addWidget(orderVolatility, 2, 4);
+    left->addWidget(MakeLabel(firstLabel + 5, tr("Outstanding orders"),
+                              tr("Replenishment orders outstanding at the start of the current "
+                                 "period")),
+                    3, 0, 1, 5);
+    left->addWidget(grid, 4, 0, 1, 5);
+    left->setRowStretch(5, 1);
+
+    chart = new PolicyChart(tr("%1 policy").arg(NameOf(kind)), tr("Inventory"), tr("Orders"));
+    chart->setObjectName(QStringLiteral("Chart%1").arg(index + 1));
+    chart->inventorySeries()->setObjectName(QStringLiteral("Series%1").arg(2 * index + 1));
+    chart->ordersSeries()->setObjectName(QStringLiteral("Series%1").arg(2 * index + 2));
+
+    layout->addLayout(left);
+    layout->addWidget(chart, 1);
+}
+
+void PolicyPanel::reset(std::int32_t leadTime, const GridTexts& orders) {
+    grid->reset(leadTime, orders);
+    chart->clearPoints();
+}
+
+void PolicyPanel::showPeriod(const PolicyPeriodView& view) {
+    grid->showTexts(view.grid);
+    chart->appendPeriod(FromStd(view.chartLabel), static_cast<double>(view.inventoryPoint),
+                        static_cast<double>(view.orderPoint));
+    if (view.averages) {
+        averageCosts->setText(FromStd(view.averages->averageCosts));
+        averageInventory->setText(FromStd(view.averages->averageInventory));
+        satisfiedDemand->setText(FromStd(view.averages->satisfiedDemand));
+        orderVolatility->setText(FromStd(view.averages->orderVolatility));
+    }
+}
+
+}  // namespace quendar

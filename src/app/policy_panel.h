@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QGroupBox>
+#include <cstdint>
+
+#include "experiment/experiment.h"
+#include "model/policy_kind.h"
+
+class QLineEdit;
+
+namespace quendar {
+
+class OrdersGrid;
+class PolicyChart;
+
+// One policy's part of the period-by-period experiment: its running averages, its outstanding
+// orders and its chart.
+class PolicyPanel : public QGroupBox {
+    Q_OBJECT
+
+  public:
+    explicit PolicyPanel(PolicyKind kind, QWidget* parent = nullptr);
+
+    // A new experiment: the orders it starts with and an empty chart. The averages stay until the
+    // experiment has new ones.
+    void reset(std::int32_t leadTime, const GridTexts& orders);
+    void showPeriod(const PolicyPeriodView& view);
+
+  private:
+    QLineEdit* averageCosts;
+    QLineEdit* averageInventory;
+    QLineEdit* satisfiedDemand;
+    QLineEdit* orderVolatility;
+    OrdersGrid* grid;
+    PolicyChart* chart;
+};
+
+}  // namespace quendar

@@ -1,0 +1,103 @@
+#include "app/policy_table.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+
+#include "app/controls.h"
+#include "frontends/design_time_texts.h"
+
+namespace quendar {
+
+PolicyTable::PolicyTable(QWidget* parent) : QGroupBox(parent) {
+    const InputTexts design;
+    auto* grid = new QGridLayout(this);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(2);
+
+    const auto head = [&](int number, const QString& text, const QString& hint, int column) {
+        QLabel* label = MakeLabel(number, text, hint);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        // Two-word heads take two lines, so each column is as narrow as its fields.
+        label->setWordWrap(true);
+        grid->addWidget(label, 0, column, Qt::AlignBottom);
+    };
+    head(6, tr("Policy parameter"),
+         tr("Optimal parameter according to simulation-based optimization"), 1);
+    head(7, tr("Costs"), tr("Average sum of holding and penalty costs per period"), 2);
+    head(8, tr("Inventory"), tr("Average inventory at end of period"), 3);
+    head(9, tr("P3"), tr("Non-stockout probability at end of period"), 4);
+    head(10, tr("Order volatility"), tr("Coefficient of variation of replenishment orders"), 5);
+
+    struct RowDesign {
+        PolicyKind kind;
+        int titleNumber;
+        const char* title;
+        int parameterNumber;
+        const char* parameter;
+        int costs, inventory, p3, volatility;
+    };
+    const RowDesign designs[] = {
+        {PolicyKind::BaseStock, 11, "Base stock policy", 4, design.baseStockLevel, 15, 18, 21, 24},
+        {PolicyKind::OrderQuantity, 12, "Fixed order quantity policy", 5, design.orderQuantity, 16,
+         19, 22, 25},
+        {PolicyKind::FixedP3, 13, "Fixed P3 policy", 6, design.targetP3, 17, 20, 23, 26},
+    };
+    const QPixmap noteIcon =
+        style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(QSize(16, 16));
+    // The parameter of every row carries a label above it; S shares the column head's.
+    int gridRow = 1;
+    for (const RowDesign& rowDesign : designs) {
+        if (rowDesign.kind == PolicyKind::OrderQuantity)
+            grid->addWidget(MakeLabel(14, tr("Q")), gridRow++, 1, Qt::AlignBottom);
+        if (rowDesign.kind == PolicyKind::FixedP3)
+            grid->addWidget(MakeLabel(15, tr("P3")), gridRow++, 1, Qt::AlignBottom);
+        Row& r = row(rowDesign.kind);
+        r.title = MakeLabel(rowDesign.titleNumber, tr(rowDesign.title));
+        r.parameter = MakeField(rowDesign.parameterNumber, rowDesign.parameter);
+        r.costs = MakeField(rowDesign.costs);
+        r.inventory = MakeField(rowDesign.inventory);
+        r.p3 = MakeField(rowDesign.p3);
+        r.volatility = MakeField(rowDesign.volatility);
+        r.noteMark = new QLabel;
+        r.noteMark->setObjectName(NameOf(rowDesign.kind) + QStringLiteral("Note"));
+        r.noteMark->setPixmap(noteIcon);
+        QSizePolicy keepRoom = r.noteMark->sizePolicy();
+        keepRoom.setRetainSizeWhenHidden(true);
+        r.noteMark->setSizePolicy(keepRoom);
+        r.noteMark->hide();
+        grid->addWidget(r.title, gridRow, 0);
+        grid->addWidget(r.parameter, gridRow, 1);
+        grid->addWidget(r.costs, gridRow, 2);
+        grid->addWidget(r.inventory, gridRow, 3);
+        grid->addWidget(r.p3, gridRow, 4);
+        grid->addWidget(r.volatility, gridRow, 5);
+        grid->addWidget(r.noteMark, gridRow, 6);
+        ++gridRow;
+        connect(r.parameter, &QLineEdit::textChanged, this, &PolicyTable::parameterChanged);
+    }
+    grid->setRowStretch(gridRow, 1);
+}
+
+QString PolicyTable::parameterText(PolicyKind kind) const { return row(kind).parameter->text(); }
+
+void PolicyTable::setParametersEnabled(bool enabled) {
+    for (PolicyKind kind : kPolicies) row(kind).parameter->setEnabled(enabled);
+}
+
+void PolicyTable::showResult(const PolicyResult& result) {
+    Row& r = row(result.kind);
+    r.parameter->setText(FromStd(result.parameterText));
+    r.costs->setText(FromStd(result.costsText));
+    r.inventory->setText(FromStd(result.inventoryText));
+    r.p3->setText(FromStd(result.p3Text));
+    r.volatility->setText(FromStd(result.volatilityText));
+    const QString note = FromStd(result.note);
+    for (QWidget* widget : {static_cast<QWidget*>(r.title), static_cast<QWidget*>(r.parameter),
+                            static_cast<QWidget*>(r.noteMark)})
+        widget->setToolTip(note);
+    r.noteMark->setVisible(!note.isEmpty());
+}
+
+}  // namespace quendar
