@@ -76,23 +76,30 @@ PeriodOutcome AdvanceOnePeriod(Experiment& experiment) {
     for (PolicyKind kind : kPolicies) {
         PolicyState& s = experiment.policy(kind);
         ShiftingPipeline pipeline{s.pipeline.data(), L};
-        const PeriodFlows flows = StepPeriod(
-            pipeline, s.onHand, s.inventoryPosition,
-            [&] { return DecideOrder(kind, s, experiment.inputs, L); },
-            [&] { return s.lastDemand = DrawDemand(s.demand, s.streams); });
-        if (flows.lost > 0) {
-            s.lostSum = s.lostSum + flows.lost;
-            s.costSum = s.costSum + flows.lost * p;
-        }
+        Real lost = 0;
+        Real positionBeforeDemand = 0;
+        StepPeriod(pipeline, s.onHand, s.inventoryPosition,
+                   [&] { return DecideOrder(kind, s, experiment.inputs, L); },
+                   [&] {
+                       positionBeforeDemand = s.inventoryPosition;
+                       return s.lastDemand = DrawDemand(s.demand, s.streams);
+                   },
+                   PeriodObserver{[](Real) {},
+                                  [&](Real order) { AddMoments(s.orderSum, s.orderSumSq, order); },
+                                  [&](Real amount) {
+                                      lost = amount;
+                                      s.lostSum = s.lostSum + amount;
+                                      s.costSum = s.costSum + amount * p;
+                                  },
+                                  [] {}});
         s.inventorySum = s.inventorySum + s.onHand;
-        AddMoments(s.orderSum, s.orderSumSq, flows.order);
         s.orderCount = s.orderCount + 1;
         s.demandSum = s.demandSum + s.lastDemand;
         s.costSum = s.costSum + h * s.onHand;
         PolicyPeriodView view = ShowPolicyPeriod(kind, s, L);
         view.demand = s.lastDemand;
-        view.lost = flows.lost;
-        view.positionBeforeDemand = flows.positionAfterOrder;
+        view.lost = lost;
+        view.positionBeforeDemand = positionBeforeDemand;
         view.inventoryPosition = s.inventoryPosition;
         s.period = s.period + 1;
         outcome.views.push_back(std::move(view));

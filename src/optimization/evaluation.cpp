@@ -43,21 +43,23 @@ void SimulatePolicy(EvaluationState& state, Real warmUpPeriods, Real measuredPer
     const auto order = [&] { return placeOrder(pipeline, L); };
     const auto demand = [&] { return s.lastDemand = DrawDemand(s.demand, s.streams); };
     for (s.period = 1; s.period <= warmUpPeriods; s.period = s.period + 1) {
-        StepPeriod(slots, s.onHand, s.inventoryPosition, order, demand);
+        StepPeriod(slots, s.onHand, s.inventoryPosition, order, demand, kIgnorePeriod);
     }
 
     Real periodsSinceStockout = kNoStockoutYet;
-    for (s.period = 1; s.period <= measuredPeriods; s.period = s.period + 1) {
-        const PeriodFlows flows = StepPeriod(slots, s.onHand, s.inventoryPosition, order, demand);
-        AddMoments(s.orderSum, s.orderSumSq, flows.arrived);
-        if (flows.order > 0) s.orderCount = s.orderCount + 1;
-        if (flows.lost > 0) {
+    const PeriodObserver measure{
+        [&](Real arrived) { AddMoments(s.orderSum, s.orderSumSq, arrived); },
+        [&](Real placed) {
+            if (placed > 0) s.orderCount = s.orderCount + 1;
+        },
+        [&](Real lost) {
             CountStockoutInterval(true, periodsSinceStockout, s);
             s.stockoutCount = s.stockoutCount + 1;
-            s.costSum = s.costSum + flows.lost * p;
-        } else {
-            CountStockoutInterval(false, periodsSinceStockout, s);
-        }
+            s.costSum = s.costSum + lost * p;
+        },
+        [&] { CountStockoutInterval(false, periodsSinceStockout, s); }};
+    for (s.period = 1; s.period <= measuredPeriods; s.period = s.period + 1) {
+        StepPeriod(slots, s.onHand, s.inventoryPosition, order, demand, measure);
         s.inventorySum = s.inventorySum + s.onHand;
         s.costSum = h * s.onHand + s.costSum;
     }

@@ -42,7 +42,7 @@ void SimulateOnSequence(EvaluationState& state, std::size_t warmUpPeriods,
     };
     for (; t < warmUpPeriods; ++t) {
         if (abandoned()) return;
-        StepPeriod(slots, onHand, position, order, demand);
+        StepPeriod(slots, onHand, position, order, demand, kIgnorePeriod);
     }
 
     // The counts and the intervals are whole numbers far below 2^64, which the extended sums
@@ -58,12 +58,21 @@ void SimulateOnSequence(EvaluationState& state, std::size_t warmUpPeriods,
     std::int64_t intervalCount = 0;
     std::int64_t periodsSinceStockout = -1;  // kNoStockoutYet
     const std::size_t end = warmUpPeriods + measuredPeriods;
+    // StepPeriod written out: through its observer, the x87 registers no longer hold the sums
+    // here, and the runs take 25 to 30 % longer (measured on the BS and FOQ runs).
     for (; t < end; ++t) {
         if (abandoned()) return;
-        const PeriodFlows flows = StepPeriod(slots, onHand, position, order, demand);
-        AddMoments(orderSum, orderSumSq, flows.arrived);
-        if (flows.order > 0) ++orderCount;
-        if (flows.lost > 0) {
+        const Real& arriving = slots.Arriving();
+        onHand = onHand + arriving;
+        AddMoments(orderSum, orderSumSq, arriving);
+        slots.MoveOn();
+        const Real placed = order();
+        slots.Place(placed);
+        if (placed > 0) ++orderCount;
+        position = position + placed;
+        const Real d = demand();
+        onHand = onHand - d;
+        if (onHand < 0) {
             if (periodsSinceStockout >= 0) {
                 ++intervalCount;
                 intervalSum += periodsSinceStockout;
@@ -71,9 +80,12 @@ void SimulateOnSequence(EvaluationState& state, std::size_t warmUpPeriods,
             }
             periodsSinceStockout = 1;
             ++stockoutCount;
-            costSum = costSum + flows.lost * p;
-        } else if (periodsSinceStockout > 0) {
-            ++periodsSinceStockout;
+            costSum = costSum + (-onHand) * p;
+            position = (position - onHand) - d;
+            onHand = 0;
+        } else {
+            position = position - d;
+            if (periodsSinceStockout > 0) ++periodsSinceStockout;
         }
         inventorySum = inventorySum + onHand;
         costSum = h * onHand + costSum;

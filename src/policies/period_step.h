@@ -7,28 +7,15 @@
 
 namespace quendar {
 
-// One period of one policy, as the experiment and every evaluation run make it: the oldest
-// outstanding order arrives, the others move one place on, the policy's order takes the last
-// place, the period's demand is drawn, and demand beyond the stock is lost. Costs and statistics
-// are the caller's.
-struct PeriodFlows {
-    Real arrived = 0;  // the order received at the start of the period
-    Real order = 0;    // the order placed in the period
-    Real positionAfterOrder = 0;
-    Real demand = 0;
-    Real lost = 0;  // demand beyond the stock, 0 when the stock sufficed
-};
-
 // Outstanding orders in slots 1 .. L of `slots`, slot 1 arriving next, every slot moved one place
 // on each period: the order rule may read slots 1 .. L - 1 after the move.
 struct ShiftingPipeline {
     Real* slots;
     std::int32_t L;
 
-    Real Receive() {
-        const Real arrived = slots[1];
+    const Real& Arriving() { return slots[1]; }
+    void MoveOn() {
         for (std::int32_t j = 1; j <= L - 1; ++j) slots[j] = slots[j + 1];
-        return arrived;
     }
     void Place(Real order) { slots[L] = order; }
 };
@@ -41,37 +28,59 @@ struct RingPipeline {
     std::int32_t first = 1;  // the ring's slot 1
     Real* current = nullptr;
 
-    Real Receive() {
+    const Real& Arriving() {
         current = slots + first;
         first = first == L ? 1 : first + 1;
         return *current;
     }
+    void MoveOn() {}
     void Place(Real order) { *current = order; }
     void Unwind() { std::rotate(slots + 1, slots + first, slots + L + 1); }
 };
 
-// placeOrder() sees onHand after the receipt and position before the order; drawDemand() gives
-// the period's demand.
-template <class Pipeline, class PlaceOrder, class DrawDemand>
-inline PeriodFlows StepPeriod(Pipeline& pipeline, Real& onHand, Real& position,
-                              PlaceOrder&& placeOrder, DrawDemand&& drawDemand) {
-    PeriodFlows flows;
-    flows.arrived = pipeline.Receive();
-    onHand = onHand + flows.arrived;
-    flows.order = placeOrder();
-    pipeline.Place(flows.order);
-    position = position + flows.order;
-    flows.positionAfterOrder = position;
-    flows.demand = drawDemand();
-    onHand = onHand - flows.demand;
+// What a caller keeps of a period: received(arrived) right after the receipt, ordered(order) once
+// the order is placed, then either lost(amount) for
+// demand beyond the stock, before the stock is cleared, or covered() when the stock sufficed.
+// Called where the step stands, so that no figure of the period has to be kept alive across it:
+// the x87 registers are few, and a run's sums stay in them only when nothing else does.
+template <class Received, class Ordered, class Lost, class Covered>
+struct PeriodObserver {
+    Received received;
+    Ordered ordered;
+    Lost lost;
+    Covered covered;
+};
+
+inline constexpr auto kIgnorePeriod =
+    PeriodObserver{[](Real) {}, [](Real) {}, [](Real) {}, [] {}};
+
+// One period of one policy, as the experiment and every evaluation run make it: the oldest
+// outstanding order arrives, the others move one place on, the policy's order takes the last
+// place, the period's demand is drawn, and demand beyond the stock is lost. placeOrder() sees
+// onHand after the receipt and position before the order; drawDemand() gives the period's demand
+// and sees the position after the order.
+// Costs and statistics are the caller's, through the observer.
+template <class Pipeline, class PlaceOrder, class DrawDemand, class Observer>
+inline void StepPeriod(Pipeline& pipeline, Real& onHand, Real& position, PlaceOrder&& placeOrder,
+                       DrawDemand&& drawDemand, const Observer& observer) {
+    const Real& arriving = pipeline.Arriving();
+    onHand = onHand + arriving;
+    observer.received(arriving);
+    pipeline.MoveOn();
+    const Real order = placeOrder();
+    pipeline.Place(order);
+    observer.ordered(order);
+    position = position + order;
+    const Real demand = drawDemand();
+    onHand = onHand - demand;
     if (onHand < 0) {
-        flows.lost = -onHand;
-        position = (position - onHand) - flows.demand;
+        observer.lost(-onHand);
+        position = (position - onHand) - demand;
         onHand = 0;
     } else {
-        position = position - flows.demand;
+        position = position - demand;
+        observer.covered();
     }
-    return flows;
 }
 
 }  // namespace quendar
