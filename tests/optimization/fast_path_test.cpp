@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "design_time.h"
 #include "model/inputs.h"
 #include "model/policy_kind.h"
 #include "optimization/evaluation.h"
@@ -14,16 +15,6 @@
 
 namespace quendar {
 namespace {
-
-ModelInputs Inputs(Real sdDemand, Real leadTime, Real penaltyCost = 19) {
-    ModelInputs inputs;
-    inputs.meanDemand = 100;
-    inputs.sdDemand = sdDemand;
-    inputs.leadTime = leadTime;
-    inputs.holdingCost = 1;
-    inputs.penaltyCost = penaltyCost;
-    return inputs;
-}
 
 bool SameBits(Real a, Real b) { return std::memcmp(&a, &b, 10) == 0; }
 
@@ -44,7 +35,8 @@ bool SameBits(Real a, Real b) { return std::memcmp(&a, &b, 10) == 0; }
 TEST(FastRuns, EqualTheLiteralRuns) {
     for (Real sd : {0.0L, 10.0L, 70.7L, 100.0L, 250.0L}) {
         for (Real leadTime : {1.0L, 4.0L, 9.0L}) {
-            EvaluationState literal = MakeEvaluationState(Inputs(sd, leadTime));
+            EvaluationState literal =
+                MakeEvaluationState(fixtures::DesignTimeInputsWith(sd, leadTime));
             literal.literal = true;
             literal.warmUpPeriods = 300;
             literal.measuredPeriods = 1500;
@@ -127,7 +119,7 @@ Recorded Optimize(const ModelInputs& inputs, OptimizationPath path, int cancelAf
 // deterministic demand and exponential demand (the fixed-P3 shortcut), with L = 1.
 TEST(RunOptimization, FastPathEqualsTheLiteralPath) {
     for (Real sd : {0.0L, 100.0L}) {
-        const ModelInputs inputs = Inputs(sd, 1);
+        const ModelInputs inputs = fixtures::DesignTimeInputsWith(sd, 1);
         const Recorded fast = Optimize(inputs, OptimizationPath::Fast);
         ASSERT_EQ(fast.outcome.results.size(), 3u);
         EXPECT_TRUE(SameOptimization(fast, Optimize(inputs, OptimizationPath::Literal)))
@@ -139,7 +131,7 @@ TEST(RunOptimization, FastPathEqualsTheLiteralPath) {
 // BS search, at its last run, in the FOQ search taken over from the second thread, in the BS and
 // FOQ searches the P3 search repeats, and in the P3 search itself.
 TEST(RunOptimization, CancelEndsBothPathsAfterTheSameRun) {
-    const ModelInputs inputs = Inputs(0, 1);
+    const ModelInputs inputs = fixtures::DesignTimeInputsWith(0, 1);
     const Recorded full = Optimize(inputs, OptimizationPath::Fast);
     ASSERT_EQ(full.outcome.results.size(), 3u);
     const int bs = full.outcome.results[0].evaluationRuns;
@@ -165,7 +157,8 @@ TEST(RunOptimization, DISABLED_FastPathEqualsTheLiteralPathOnATable) {
                  {50, 1, 9},      {70.7L, 2, 19}, {20, 16, 19}, {60, 1, 99},
                  {30, 2.5L, 199}, {150, 9, 19},   {0, 4, 19},   {100, 12, 19}};
     for (const auto& row : table) {
-        const ModelInputs inputs = Inputs(row.sd, row.leadTime, row.penaltyCost);
+        const ModelInputs inputs =
+            fixtures::DesignTimeInputsWith(row.sd, row.leadTime, row.penaltyCost);
         const auto start = std::chrono::steady_clock::now();
         const Recorded fast = Optimize(inputs, OptimizationPath::Fast);
         const auto middle = std::chrono::steady_clock::now();

@@ -4,20 +4,11 @@
 
 #include <vector>
 
+#include "design_time.h"
 #include "optimization/search.h"
 
 namespace quendar {
 namespace {
-
-ModelInputs Inputs(Real leadTime) {
-    ModelInputs inputs;
-    inputs.meanDemand = 100;
-    inputs.sdDemand = 100;
-    inputs.leadTime = leadTime;
-    inputs.holdingCost = 1;
-    inputs.penaltyCost = 19;
-    return inputs;
-}
 
 // The design-time inputs: the FOQ search returns the Q the window shows at design time.
 TEST(RunOptimization, DesignTimeInputs) {
@@ -26,7 +17,7 @@ TEST(RunOptimization, DesignTimeInputs) {
     OptimizationCallbacks callbacks;
     callbacks.onResult = [&](const PolicyResult& r) { reported.push_back(r.kind); };
     callbacks.onProgress = [&](const OptimizationProgress& p) { progress.push_back(p); };
-    const OptimizationOutcome outcome = RunOptimization(Inputs(4), callbacks);
+    const OptimizationOutcome outcome = RunOptimization(fixtures::DesignTimeInputs(), callbacks);
 
     ASSERT_FALSE(outcome.fault);
     ASSERT_FALSE(outcome.cancelled);
@@ -66,7 +57,7 @@ TEST(RunOptimization, DesignTimeInputs) {
 // what the driver's own searches returned, and the driver gives the same as the searches alone.
 TEST(OptimizeTargetP3, RepeatsTheSearchesExactly) {
     OptimizationState state;
-    state.evaluation = MakeEvaluationState(Inputs(1));
+    state.evaluation = MakeEvaluationState(fixtures::DesignTimeInputsWith(100, 1));
     OptimizeBaseStock(state);
     const Real baseStockLevel = state.optimalBaseStockLevel;
     const PolicyState afterBaseStock = state.evaluation.policy;
@@ -77,7 +68,7 @@ TEST(OptimizeTargetP3, RepeatsTheSearchesExactly) {
     EXPECT_EQ(state.optimalBaseStockLevel, baseStockLevel);
     EXPECT_EQ(state.optimalOrderQuantity, orderQuantity);
 
-    const OptimizationOutcome outcome = RunOptimization(Inputs(1));
+    const OptimizationOutcome outcome = RunOptimization(fixtures::DesignTimeInputsWith(100, 1));
     ASSERT_EQ(outcome.results.size(), 3u);
     EXPECT_EQ(outcome.results[0].parameter, baseStockLevel);
     EXPECT_EQ(outcome.results[0].costs, afterBaseStock.costSum / kMeasuredPeriods);
@@ -93,7 +84,7 @@ TEST(RunOptimization, CancelKeepsWhatWasReported) {
     callbacks.onResult = [&](const PolicyResult&) { cancel = true; };
     callbacks.onProgress = [&](const OptimizationProgress&) { ++progressCalls; };
     callbacks.cancelled = [&] { return cancel; };
-    const OptimizationOutcome outcome = RunOptimization(Inputs(4), callbacks);
+    const OptimizationOutcome outcome = RunOptimization(fixtures::DesignTimeInputs(), callbacks);
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_FALSE(outcome.fault);
     ASSERT_EQ(outcome.results.size(), 1u);
@@ -102,14 +93,14 @@ TEST(RunOptimization, CancelKeepsWhatWasReported) {
 
     callbacks.onProgress = [&](const OptimizationProgress&) { ADD_FAILURE() << "ran"; };
     cancel = true;
-    const OptimizationOutcome before = RunOptimization(Inputs(4), callbacks);
+    const OptimizationOutcome before = RunOptimization(fixtures::DesignTimeInputs(), callbacks);
     EXPECT_TRUE(before.cancelled);
     EXPECT_TRUE(before.results.empty());
 }
 
 // Valid inputs whose costs overflow the extended range end with the fault after the first run.
 TEST(RunOptimization, FaultEndsTheOptimization) {
-    ModelInputs inputs = Inputs(4);
+    ModelInputs inputs = fixtures::DesignTimeInputs();
     inputs.meanDemand = 1e4900L;
     inputs.sdDemand = 1e4900L;
     inputs.penaltyCost = 1e40L;
