@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 #include "design_time.h"
@@ -50,6 +51,46 @@ TEST(RunOptimization, DesignTimeInputs) {
             EXPECT_EQ(progress[i].policy, r.kind);
             EXPECT_EQ(progress[i].evaluationRuns, run);
         }
+    }
+}
+
+struct PolicyRow {
+    PolicyKind kind;
+    const char* parameter;
+    const char* costs;
+    const char* inventory;
+    const char* p3;
+    const char* volatility;
+    int evaluationRuns;
+};
+
+// The policy table of the design-time inputs E[D] 100, s(D) 100, L 4, h 1, p 19: the fifteen texts
+// and the evaluation runs of each search, as the literal path of the optimization computes them
+// (recorded from a run of that path). Every figure of every row is pinned, so a change to a
+// search, to its start or to a formula of the results shows in some text or count.
+TEST(RunOptimization, DesignTimePolicyTableOnTheLiteralPath) {
+    const PolicyRow table[] = {
+        {PolicyKind::BaseStock, "  737.30", "  434.01", "  277.01", "0.917", "  0.94", 19},
+        {PolicyKind::OrderQuantity, "   83.53", "  528.62", "  209.58", "0.833", "  0.00", 16},
+        {PolicyKind::FixedP3, "0.912", "  419.33", "  248.45", "0.911", "  0.40", 39},
+    };
+    const OptimizationOutcome outcome =
+        RunOptimization(fixtures::DesignTimeInputs(), {}, OptimizationPath::Literal);
+    ASSERT_FALSE(outcome.fault);
+    ASSERT_FALSE(outcome.cancelled);
+    ASSERT_EQ(outcome.results.size(), std::size(table));
+    for (std::size_t i = 0; i < std::size(table); ++i) {
+        const PolicyRow& row = table[i];
+        const PolicyResult& r = outcome.results[i];
+        const char* name = PolicyName(row.kind);
+        EXPECT_EQ(r.kind, row.kind) << name;
+        EXPECT_EQ(r.parameterText, row.parameter) << name;
+        EXPECT_EQ(r.costsText, row.costs) << name;
+        EXPECT_EQ(r.inventoryText, row.inventory) << name;
+        EXPECT_EQ(r.p3Text, row.p3) << name;
+        EXPECT_EQ(r.volatilityText, row.volatility) << name;
+        EXPECT_EQ(r.evaluationRuns, row.evaluationRuns) << name;
+        EXPECT_EQ(r.note, "") << name;
     }
 }
 
