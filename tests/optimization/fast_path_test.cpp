@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -147,16 +146,40 @@ TEST(RunOptimization, CancelEndsBothPathsAfterTheSameRun) {
     }
 }
 
-// Whole optimizations on both paths over a table of inputs, with their times; minutes. Set
-// QUENDAR_LONG_TESTS and run with --gtest_also_run_disabled_tests.
+struct TableRow {
+    Real sd, leadTime, penaltyCost;
+};
+
+// The inputs of the comparison of whole optimizations, each with E[D] 100 and h 1.
+constexpr TableRow kTable[] = {{100, 4, 19},    {30, 8, 39},    {10, 4, 19},  {200, 4, 19},
+                               {50, 1, 9},      {70.7L, 2, 19}, {20, 16, 19}, {60, 1, 99},
+                               {30, 2.5L, 199}, {150, 9, 19},   {0, 4, 19},   {100, 12, 19}};
+
+std::string RowName(const TableRow& row) {
+    char name[64];
+    std::snprintf(name, sizeof name, "s(D) %g L %g p %g", static_cast<double>(row.sd),
+                  static_cast<double>(row.leadTime), static_cast<double>(row.penaltyCost));
+    return name;
+}
+
+// Two rows of the table, in the normal suite: the design-time inputs, and p 99, whose P3 search
+// starts at a target of 0.989 and ends at 0.984, above the limit 0.98 of the fixed-P3 shortcut,
+// where the rule evaluates every step.
+TEST(RunOptimization, FastPathEqualsTheLiteralPathOnTwoRowsOfTheTable) {
+    for (const TableRow& row : {kTable[0], kTable[7]}) {
+        const ModelInputs inputs =
+            fixtures::DesignTimeInputsWith(row.sd, row.leadTime, row.penaltyCost);
+        const Recorded fast = Optimize(inputs, OptimizationPath::Fast);
+        ASSERT_EQ(fast.outcome.results.size(), 3u) << RowName(row);
+        EXPECT_TRUE(SameOptimization(fast, Optimize(inputs, OptimizationPath::Literal)))
+            << RowName(row);
+    }
+}
+
+// Whole optimizations on both paths over the whole table, with their times; minutes. Disabled in
+// the normal suite; `ctest -L long` runs it.
 TEST(RunOptimization, DISABLED_FastPathEqualsTheLiteralPathOnATable) {
-    if (!std::getenv("QUENDAR_LONG_TESTS")) GTEST_SKIP() << "QUENDAR_LONG_TESTS is not set";
-    const struct {
-        Real sd, leadTime, penaltyCost;
-    } table[] = {{100, 4, 19},    {30, 8, 39},    {10, 4, 19},  {200, 4, 19},
-                 {50, 1, 9},      {70.7L, 2, 19}, {20, 16, 19}, {60, 1, 99},
-                 {30, 2.5L, 199}, {150, 9, 19},   {0, 4, 19},   {100, 12, 19}};
-    for (const auto& row : table) {
+    for (const TableRow& row : kTable) {
         const ModelInputs inputs =
             fixtures::DesignTimeInputsWith(row.sd, row.leadTime, row.penaltyCost);
         const auto start = std::chrono::steady_clock::now();
@@ -167,13 +190,11 @@ TEST(RunOptimization, DISABLED_FastPathEqualsTheLiteralPathOnATable) {
         const double fastSeconds = std::chrono::duration<double>(middle - start).count();
         const double literalSeconds = std::chrono::duration<double>(end - middle).count();
         const bool same = SameOptimization(fast, literal);
-        std::printf("s(D) %g L %g p %g: literal %.2f s, fast %.3f s, %.1f times, P3 %s, %s\n",
-                    static_cast<double>(row.sd), static_cast<double>(row.leadTime),
-                    static_cast<double>(row.penaltyCost), literalSeconds, fastSeconds,
-                    literalSeconds / fastSeconds,
+        std::printf("%s: literal %.2f s, fast %.3f s, %.1f times, P3 %s, %s\n",
+                    RowName(row).c_str(), literalSeconds, fastSeconds, literalSeconds / fastSeconds,
                     fast.outcome.results.size() == 3 ? fast.outcome.results[2].p3Text.c_str() : "-",
                     same ? "equal" : "DIFFERENT");
-        EXPECT_TRUE(same) << "s(D) " << static_cast<double>(row.sd);
+        EXPECT_TRUE(same) << RowName(row);
     }
 }
 
