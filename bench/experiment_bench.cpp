@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "design_time.h"
 #include "experiment/experiment.h"
 #include "model/inputs.h"
 #include "policies/order_rules.h"
@@ -9,11 +10,9 @@
 namespace quendar {
 namespace {
 
-const ModelInputs kDesignTime{100, 100, 4, 1, 19, 717.3L, 83.53L, 0.913L};
-
 // One period of the experiment: three policies, the display texts included.
 void BM_AdvanceOnePeriod(benchmark::State& state) {
-    Experiment experiment = InitiateExperiment(kDesignTime);
+    Experiment experiment = InitiateExperiment(fixtures::DesignTimeInputs());
     for (auto _ : state) benchmark::DoNotOptimize(AdvanceOnePeriod(experiment));
     state.SetItemsProcessed(state.iterations());
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "design_time.h"
 #include "model/inputs.h"
 #include "optimization/evaluation.h"
 #include "optimization/optimizer.h"
@@ -12,19 +13,8 @@ namespace {
 using quendar::ModelInputs;
 using quendar::OptimizationLevers;
 using quendar::Real;
-
-ModelInputs Inputs(Real sdDemand, Real leadTime, Real penaltyCost) {
-    ModelInputs inputs;
-    inputs.meanDemand = 100;
-    inputs.sdDemand = sdDemand;
-    inputs.leadTime = leadTime;
-    inputs.holdingCost = 1;
-    inputs.penaltyCost = penaltyCost;
-    return inputs;
-}
-
-// E[D] 100, s(D) 100, L 4, h 1, p 19: the design-time inputs.
-ModelInputs DesignTimeInputs() { return Inputs(100, 4, 19); }
+using quendar::fixtures::DesignTimeInputs;
+using quendar::fixtures::DesignTimeInputsWith;
 
 // The three input sets of the comparison, E[D] 100 and h 1 in each.
 const struct {
@@ -47,7 +37,7 @@ double SecondsToOptimize(const ModelInputs& inputs, const OptimizationLevers& le
 // "times" is how many times faster the fast one is.
 void BM_LiteralAgainstFast(benchmark::State& bench) {
     const auto& set = kInputSets[bench.range(0)];
-    const ModelInputs inputs = Inputs(set.sdDemand, set.leadTime, set.penaltyCost);
+    const ModelInputs inputs = DesignTimeInputsWith(set.sdDemand, set.leadTime, set.penaltyCost);
     double literal = 0;
     double fast = 0;
     for (auto _ : bench) {
@@ -71,7 +61,7 @@ BENCHMARK(BM_LiteralAgainstFast)
 // against the literal optimization, the first of them.
 void BM_Levers(benchmark::State& bench) {
     const auto& set = kInputSets[bench.range(0)];
-    const ModelInputs inputs = Inputs(set.sdDemand, set.leadTime, set.penaltyCost);
+    const ModelInputs inputs = DesignTimeInputsWith(set.sdDemand, set.leadTime, set.penaltyCost);
     const OptimizationLevers levers[] = {{false, false, false, false},
                                          {false, true, false, false},
                                          {true, true, false, false},
@@ -94,7 +84,7 @@ BENCHMARK(BM_Levers)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kSecond)-
 // standard deviations (second): how its time grows with L and with 1 / a.
 void BM_FastOptimization(benchmark::State& bench) {
     const ModelInputs inputs =
-        Inputs(static_cast<Real>(bench.range(1)), static_cast<Real>(bench.range(0)), 19);
+        DesignTimeInputsWith(static_cast<Real>(bench.range(1)), static_cast<Real>(bench.range(0)));
     for (auto _ : bench) {
         const quendar::OptimizationOutcome outcome = quendar::RunOptimization(inputs);
         benchmark::DoNotOptimize(outcome.results.data());

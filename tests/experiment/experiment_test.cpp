@@ -3,13 +3,16 @@
 #include "model/policy_kind.h"
 
 #include <cmath>
+#include <iterator>
 
 #include <gtest/gtest.h>
+
+#include "design_time.h"
 
 namespace quendar {
 namespace {
 
-const ModelInputs kDesignTime{100, 100, 4, 1, 19, 717.3L, 83.53L, 0.913L};
+const ModelInputs kDesignTime = fixtures::DesignTimeInputs();
 
 TEST(InitiateExperiment, StartsEveryPolicyFromTheDesignTimeState) {
     const Experiment e = InitiateExperiment(kDesignTime);
@@ -69,6 +72,35 @@ TEST(AdvanceOnePeriod, AveragesAppearFromTheFifthPeriod) {
         if (foq.averages) {
             EXPECT_EQ(foq.averages->orderVolatility, "0");
         }
+    }
+}
+
+// The panels' averages after 200 periods (the window's default simulation length) at the
+// design-time inputs, recorded from the experiment; `quendar-cli experiment --periods 200` prints
+// the same texts. All four texts of every panel: the average costs, inventory, satisfied demand
+// and order volatility.
+TEST(AdvanceOnePeriod, AveragesOfTheDesignTimeInputsAfter200Periods) {
+    const AverageTexts table[] = {
+        {" 485.419", " 263.176", "  88.487", "  0.99"},  // BS
+        {" 544.011", " 194.072", "  81.872", "0"},       // FOQ
+        {" 494.421", " 259.103", "  87.810", "  0.42"},  // FP3
+    };
+    Experiment e = InitiateExperiment(kDesignTime);
+    PeriodOutcome outcome;
+    for (int t = 0; t < 200; ++t) {
+        outcome = AdvanceOnePeriod(e);
+        ASSERT_FALSE(outcome.fault) << t;
+    }
+    ASSERT_EQ(outcome.views.size(), std::size(table));
+    for (std::size_t i = 0; i < std::size(table); ++i) {
+        const PolicyPeriodView& view = outcome.views[i];
+        EXPECT_EQ(view.period, 199);
+        const char* name = PolicyName(view.kind);
+        ASSERT_TRUE(view.averages) << name;
+        EXPECT_EQ(view.averages->averageCosts, table[i].averageCosts) << name;
+        EXPECT_EQ(view.averages->averageInventory, table[i].averageInventory) << name;
+        EXPECT_EQ(view.averages->satisfiedDemand, table[i].satisfiedDemand) << name;
+        EXPECT_EQ(view.averages->orderVolatility, table[i].orderVolatility) << name;
     }
 }
 

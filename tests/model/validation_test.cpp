@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "design_time.h"
+
 namespace quendar {
 namespace {
 
-const ModelInputs kDesignTime{100, 100, 4, 1, 19, 717.3L, 83.53L, 0.913L};
+const ModelInputs kDesignTime = fixtures::DesignTimeInputs();
 
 struct Refusal {
     const char* name;

@@ -5,25 +5,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "design_time.h"
 #include "stochastic/demand.h"
 
 namespace quendar {
 namespace {
 
-ModelInputs Inputs(Real meanDemand, Real sdDemand, Real leadTime) {
-    ModelInputs inputs;
-    inputs.meanDemand = meanDemand;
-    inputs.sdDemand = sdDemand;
-    inputs.leadTime = leadTime;
-    inputs.holdingCost = 1;
-    inputs.penaltyCost = 19;
-    return inputs;
-}
-
 // Deterministic demand 100 and S = 200 with L = 1: the position starts at S, so the first order
 // is 0, and from then on each period's order of 100 meets the next period's demand exactly.
 TEST(EvaluateBaseStock, DeterministicDemandCoveredExactly) {
-    EvaluationState state = MakeEvaluationState(Inputs(100, 0, 1));
+    EvaluationState state = MakeEvaluationState(fixtures::DesignTimeInputsWith(0, 1));
     state.intervalRatio = 7.25L;
     EXPECT_EQ(EvaluateBaseStock(state, 200), 0);
     const PolicyState& s = state.policy;
@@ -41,7 +32,7 @@ TEST(EvaluateBaseStock, DeterministicDemandCoveredExactly) {
 // S = 0 never orders: once the initial stock is gone every measured period loses its whole
 // demand, so the result is p times the mean of the measured demands, summed in run order.
 TEST(EvaluateBaseStock, ZeroLevelLosesEveryDemand) {
-    EvaluationState state = MakeEvaluationState(Inputs(100, 100, 4));
+    EvaluationState state = MakeEvaluationState(fixtures::DesignTimeInputsWith(100, 4));
     const Real result = EvaluateBaseStock(state, 0);
 
     DemandStreams streams = SeededDemandStreams(6);
@@ -109,7 +100,8 @@ TEST(EvaluateOrderQuantity, OrdersInEveryKthPeriodOfTheWholeRun) {
         {0, 4, 0, 0},
     };
     for (const auto& row : table) {
-        EvaluationState state = MakeEvaluationState(Inputs(100, 100, row.leadTime));
+        EvaluationState state =
+            MakeEvaluationState(fixtures::DesignTimeInputsWith(100, row.leadTime));
         EvaluateOrderQuantity(state, row.orderQuantity);
         EXPECT_EQ(state.policy.orderCount, row.orderCount) << row.orderQuantity;
         EXPECT_EQ(state.policy.orderSum, row.orderSum) << row.orderQuantity;
@@ -119,7 +111,7 @@ TEST(EvaluateOrderQuantity, OrdersInEveryKthPeriodOfTheWholeRun) {
 // Deterministic demand 100 and Q = 100 (k = 2): stock runs out in every second period.
 TEST(EvaluateOrderQuantity, DeterministicDemandWithEveryOtherOrder) {
     for (Real leadTime : {1.0L, 4.0L}) {
-        EvaluationState state = MakeEvaluationState(Inputs(100, 0, leadTime));
+        EvaluationState state = MakeEvaluationState(fixtures::DesignTimeInputsWith(0, leadTime));
         const Real result = EvaluateOrderQuantity(state, 100);
         const PolicyState& s = state.policy;
         EXPECT_EQ(s.stockoutCount, 50000) << leadTime;
@@ -166,7 +158,7 @@ TEST(StockoutIntervals, RecordsTheDistancesBetweenStockouts) {
 
 // Every run starts afresh: nothing a run of another kind leaves behind changes the next.
 TEST(Evaluation, RunsAreReproducibleWhateverRanBefore) {
-    EvaluationState state = MakeEvaluationState(Inputs(100, 100, 4));
+    EvaluationState state = MakeEvaluationState(fixtures::DesignTimeInputsWith(100, 4));
     const Real first = EvaluateBaseStock(state, 717.3L);
     const PolicyState afterFirst = state.policy;
     EvaluateOrderQuantity(state, 83.53L);

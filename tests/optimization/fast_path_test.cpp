@@ -2,11 +2,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "design_time.h"
 #include "model/inputs.h"
 #include "model/policy_kind.h"
 #include "optimization/evaluation.h"
@@ -14,16 +14,6 @@
 
 namespace quendar {
 namespace {
-
-ModelInputs Inputs(Real sdDemand, Real leadTime, Real penaltyCost = 19) {
-    ModelInputs inputs;
-    inputs.meanDemand = 100;
-    inputs.sdDemand = sdDemand;
-    inputs.leadTime = leadTime;
-    inputs.holdingCost = 1;
-    inputs.penaltyCost = penaltyCost;
-    return inputs;
-}
 
 bool SameBits(Real a, Real b) { return std::memcmp(&a, &b, 10) == 0; }
 
@@ -44,7 +34,8 @@ bool SameBits(Real a, Real b) { return std::memcmp(&a, &b, 10) == 0; }
 TEST(FastRuns, EqualTheLiteralRuns) {
     for (Real sd : {0.0L, 10.0L, 70.7L, 100.0L, 250.0L}) {
         for (Real leadTime : {1.0L, 4.0L, 9.0L}) {
-            EvaluationState literal = MakeEvaluationState(Inputs(sd, leadTime));
+            EvaluationState literal =
+                MakeEvaluationState(fixtures::DesignTimeInputsWith(sd, leadTime));
             literal.levers = OptimizationLevers::Literal();
             literal.warmUpPeriods = 300;
             literal.measuredPeriods = 1500;
@@ -128,7 +119,7 @@ Recorded Optimize(const ModelInputs& inputs, const OptimizationLevers& levers,
 // deterministic demand and exponential demand (the fixed-P3 shortcut), with L = 1.
 TEST(RunOptimization, FastPathEqualsTheLiteralPath) {
     for (Real sd : {0.0L, 100.0L}) {
-        const ModelInputs inputs = Inputs(sd, 1);
+        const ModelInputs inputs = fixtures::DesignTimeInputsWith(sd, 1);
         const Recorded fast = Optimize(inputs, OptimizationLevers{});
         ASSERT_EQ(fast.outcome.results.size(), 3u);
         EXPECT_TRUE(SameOptimization(fast, Optimize(inputs, OptimizationLevers::Literal())))
@@ -140,7 +131,7 @@ TEST(RunOptimization, FastPathEqualsTheLiteralPath) {
 // BS search, at its last run, in the FOQ search taken over from the second thread, in the BS and
 // FOQ searches the P3 search repeats, and in the P3 search itself.
 TEST(RunOptimization, CancelEndsBothPathsAfterTheSameRun) {
-    const ModelInputs inputs = Inputs(0, 1);
+    const ModelInputs inputs = fixtures::DesignTimeInputsWith(0, 1);
     const Recorded full = Optimize(inputs, OptimizationLevers{});
     ASSERT_EQ(full.outcome.results.size(), 3u);
     const int bs = full.outcome.results[0].evaluationRuns;
@@ -156,17 +147,42 @@ TEST(RunOptimization, CancelEndsBothPathsAfterTheSameRun) {
     }
 }
 
-// Whole optimizations on both paths over a table of inputs, with their times; minutes. Set
-// QUENDAR_LONG_TESTS and run with --gtest_also_run_disabled_tests.
+struct TableRow {
+    Real sd, leadTime, penaltyCost;
+};
+
+// The inputs of the comparison of whole optimizations, each with E[D] 100 and h 1.
+constexpr TableRow kTable[] = {{100, 4, 19},    {30, 8, 39},    {10, 4, 19},  {200, 4, 19},
+                               {50, 1, 9},      {70.7L, 2, 19}, {20, 16, 19}, {60, 1, 99},
+                               {30, 2.5L, 199}, {150, 9, 19},   {0, 4, 19},   {100, 12, 19}};
+
+std::string RowName(const TableRow& row) {
+    char name[64];
+    std::snprintf(name, sizeof name, "s(D) %g L %g p %g", static_cast<double>(row.sd),
+                  static_cast<double>(row.leadTime), static_cast<double>(row.penaltyCost));
+    return name;
+}
+
+// Two rows of the table, in the normal suite: the design-time inputs, and p 99, whose P3 search
+// starts at a target of 0.989 and ends at 0.984, above the limit 0.98 of the fixed-P3 shortcut,
+// where the rule evaluates every step.
+TEST(RunOptimization, FastPathEqualsTheLiteralPathOnTwoRowsOfTheTable) {
+    for (const TableRow& row : {kTable[0], kTable[7]}) {
+        const ModelInputs inputs =
+            fixtures::DesignTimeInputsWith(row.sd, row.leadTime, row.penaltyCost);
+        const Recorded fast = Optimize(inputs, OptimizationLevers{});
+        ASSERT_EQ(fast.outcome.results.size(), 3u) << RowName(row);
+        EXPECT_TRUE(SameOptimization(fast, Optimize(inputs, OptimizationLevers::Literal())))
+            << RowName(row);
+    }
+}
+
+// Whole optimizations on both paths over the whole table, with their times; minutes. Disabled in
+// the normal suite; `ctest -L long` runs it.
 TEST(RunOptimization, DISABLED_FastPathEqualsTheLiteralPathOnATable) {
-    if (!std::getenv("QUENDAR_LONG_TESTS")) GTEST_SKIP() << "QUENDAR_LONG_TESTS is not set";
-    const struct {
-        Real sd, leadTime, penaltyCost;
-    } table[] = {{100, 4, 19},    {30, 8, 39},    {10, 4, 19},  {200, 4, 19},
-                 {50, 1, 9},      {70.7L, 2, 19}, {20, 16, 19}, {60, 1, 99},
-                 {30, 2.5L, 199}, {150, 9, 19},   {0, 4, 19},   {100, 12, 19}};
-    for (const auto& row : table) {
-        const ModelInputs inputs = Inputs(row.sd, row.leadTime, row.penaltyCost);
+    for (const TableRow& row : kTable) {
+        const ModelInputs inputs =
+            fixtures::DesignTimeInputsWith(row.sd, row.leadTime, row.penaltyCost);
         const auto start = std::chrono::steady_clock::now();
         const Recorded fast = Optimize(inputs, OptimizationLevers{});
         const auto middle = std::chrono::steady_clock::now();
@@ -175,13 +191,11 @@ TEST(RunOptimization, DISABLED_FastPathEqualsTheLiteralPathOnATable) {
         const double fastSeconds = std::chrono::duration<double>(middle - start).count();
         const double literalSeconds = std::chrono::duration<double>(end - middle).count();
         const bool same = SameOptimization(fast, literal);
-        std::printf("s(D) %g L %g p %g: literal %.2f s, fast %.3f s, %.1f times, P3 %s, %s\n",
-                    static_cast<double>(row.sd), static_cast<double>(row.leadTime),
-                    static_cast<double>(row.penaltyCost), literalSeconds, fastSeconds,
-                    literalSeconds / fastSeconds,
+        std::printf("%s: literal %.2f s, fast %.3f s, %.1f times, P3 %s, %s\n",
+                    RowName(row).c_str(), literalSeconds, fastSeconds, literalSeconds / fastSeconds,
                     fast.outcome.results.size() == 3 ? fast.outcome.results[2].p3Text.c_str() : "-",
                     same ? "equal" : "DIFFERENT");
-        EXPECT_TRUE(same) << "s(D) " << static_cast<double>(row.sd);
+        EXPECT_TRUE(same) << RowName(row);
     }
 }
 

@@ -2,22 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
+#include "design_time.h"
 #include "optimization/search.h"
 
 namespace quendar {
 namespace {
-
-ModelInputs Inputs(Real leadTime) {
-    ModelInputs inputs;
-    inputs.meanDemand = 100;
-    inputs.sdDemand = 100;
-    inputs.leadTime = leadTime;
-    inputs.holdingCost = 1;
-    inputs.penaltyCost = 19;
-    return inputs;
-}
 
 // The design-time inputs: the FOQ search returns the Q the window shows at design time.
 TEST(RunOptimization, DesignTimeInputs) {
@@ -26,7 +18,7 @@ TEST(RunOptimization, DesignTimeInputs) {
     OptimizationCallbacks callbacks;
     callbacks.onResult = [&](const PolicyResult& r) { reported.push_back(r.kind); };
     callbacks.onProgress = [&](const OptimizationProgress& p) { progress.push_back(p); };
-    const OptimizationOutcome outcome = RunOptimization(Inputs(4), callbacks);
+    const OptimizationOutcome outcome = RunOptimization(fixtures::DesignTimeInputs(), callbacks);
 
     ASSERT_FALSE(outcome.fault);
     ASSERT_FALSE(outcome.cancelled);
@@ -62,11 +54,51 @@ TEST(RunOptimization, DesignTimeInputs) {
     }
 }
 
+struct PolicyRow {
+    PolicyKind kind;
+    const char* parameter;
+    const char* costs;
+    const char* inventory;
+    const char* p3;
+    const char* volatility;
+    int evaluationRuns;
+};
+
+// The policy table of the design-time inputs E[D] 100, s(D) 100, L 4, h 1, p 19: the fifteen texts
+// and the evaluation runs of each search, as the literal path of the optimization computes them
+// (recorded from a run of that path). Every figure of every row is pinned, so a change to a
+// search, to its start or to a formula of the results shows in some text or count.
+TEST(RunOptimization, DesignTimePolicyTableOnTheLiteralPath) {
+    const PolicyRow table[] = {
+        {PolicyKind::BaseStock, "  737.30", "  434.01", "  277.01", "0.917", "  0.94", 19},
+        {PolicyKind::OrderQuantity, "   83.53", "  528.62", "  209.58", "0.833", "  0.00", 16},
+        {PolicyKind::FixedP3, "0.912", "  419.33", "  248.45", "0.911", "  0.40", 39},
+    };
+    const OptimizationOutcome outcome =
+        RunOptimization(fixtures::DesignTimeInputs(), {}, OptimizationLevers::Literal());
+    ASSERT_FALSE(outcome.fault);
+    ASSERT_FALSE(outcome.cancelled);
+    ASSERT_EQ(outcome.results.size(), std::size(table));
+    for (std::size_t i = 0; i < std::size(table); ++i) {
+        const PolicyRow& row = table[i];
+        const PolicyResult& r = outcome.results[i];
+        const char* name = PolicyName(row.kind);
+        EXPECT_EQ(r.kind, row.kind) << name;
+        EXPECT_EQ(r.parameterText, row.parameter) << name;
+        EXPECT_EQ(r.costsText, row.costs) << name;
+        EXPECT_EQ(r.inventoryText, row.inventory) << name;
+        EXPECT_EQ(r.p3Text, row.p3) << name;
+        EXPECT_EQ(r.volatilityText, row.volatility) << name;
+        EXPECT_EQ(r.evaluationRuns, row.evaluationRuns) << name;
+        EXPECT_EQ(r.note, "") << name;
+    }
+}
+
 // The P3 search repeats the BS and FOQ searches with the same inputs and seeds, so they return
 // what the driver's own searches returned, and the driver gives the same as the searches alone.
 TEST(OptimizeTargetP3, RepeatsTheSearchesExactly) {
     OptimizationState state;
-    state.evaluation = MakeEvaluationState(Inputs(1));
+    state.evaluation = MakeEvaluationState(fixtures::DesignTimeInputsWith(100, 1));
     OptimizeBaseStock(state);
     const Real baseStockLevel = state.optimalBaseStockLevel;
     const PolicyState afterBaseStock = state.evaluation.policy;
@@ -77,7 +109,7 @@ TEST(OptimizeTargetP3, RepeatsTheSearchesExactly) {
     EXPECT_EQ(state.optimalBaseStockLevel, baseStockLevel);
     EXPECT_EQ(state.optimalOrderQuantity, orderQuantity);
 
-    const OptimizationOutcome outcome = RunOptimization(Inputs(1));
+    const OptimizationOutcome outcome = RunOptimization(fixtures::DesignTimeInputsWith(100, 1));
     ASSERT_EQ(outcome.results.size(), 3u);
     EXPECT_EQ(outcome.results[0].parameter, baseStockLevel);
     EXPECT_EQ(outcome.results[0].costs, afterBaseStock.costSum / kMeasuredPeriods);
@@ -93,7 +125,7 @@ TEST(RunOptimization, CancelKeepsWhatWasReported) {
     callbacks.onResult = [&](const PolicyResult&) { cancel = true; };
     callbacks.onProgress = [&](const OptimizationProgress&) { ++progressCalls; };
     callbacks.cancelled = [&] { return cancel; };
-    const OptimizationOutcome outcome = RunOptimization(Inputs(4), callbacks);
+    const OptimizationOutcome outcome = RunOptimization(fixtures::DesignTimeInputs(), callbacks);
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_FALSE(outcome.fault);
     ASSERT_EQ(outcome.results.size(), 1u);
@@ -102,14 +134,14 @@ TEST(RunOptimization, CancelKeepsWhatWasReported) {
 
     callbacks.onProgress = [&](const OptimizationProgress&) { ADD_FAILURE() << "ran"; };
     cancel = true;
-    const OptimizationOutcome before = RunOptimization(Inputs(4), callbacks);
+    const OptimizationOutcome before = RunOptimization(fixtures::DesignTimeInputs(), callbacks);
     EXPECT_TRUE(before.cancelled);
     EXPECT_TRUE(before.results.empty());
 }
 
 // Valid inputs whose costs overflow the extended range end with the fault after the first run.
 TEST(RunOptimization, FaultEndsTheOptimization) {
-    ModelInputs inputs = Inputs(4);
+    ModelInputs inputs = fixtures::DesignTimeInputs();
     inputs.meanDemand = 1e4900L;
     inputs.sdDemand = 1e4900L;
     inputs.penaltyCost = 1e40L;

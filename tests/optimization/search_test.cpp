@@ -7,6 +7,8 @@
 #include <map>
 #include <vector>
 
+#include "design_time.h"
+
 namespace quendar {
 namespace {
 
@@ -110,23 +112,13 @@ TEST(BracketSearch, BoundsTheWideningOfACostThatNeverRises) {
     EXPECT_TRUE(std::isfinite(point));
 }
 
-ModelInputs DesignTimeInputs() {
-    ModelInputs inputs;
-    inputs.meanDemand = 100;
-    inputs.sdDemand = 100;
-    inputs.leadTime = 4;
-    inputs.holdingCost = 1;
-    inputs.penaltyCost = 19;
-    return inputs;
-}
-
 // Below the limit 0: the run at 0 plus 10 per unit below; one evaluation run per call.
 TEST(PenalizedCost, ChargesTenPerUnitBelowZero) {
     OptimizationState state;
-    state.evaluation = MakeEvaluationState(DesignTimeInputs());
+    state.evaluation = MakeEvaluationState(fixtures::DesignTimeInputs());
     int runs = 0;
     state.afterEvaluationRun = [&] { ++runs; };
-    EvaluationState reference = MakeEvaluationState(DesignTimeInputs());
+    EvaluationState reference = MakeEvaluationState(fixtures::DesignTimeInputs());
 
     EXPECT_EQ(PenalizedCostBS(state, -5), EvaluateBaseStock(reference, 0) + 50);
     EXPECT_EQ(state.evaluation.policy, reference.policy);

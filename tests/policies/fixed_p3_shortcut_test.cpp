@@ -2,8 +2,9 @@
 
 #include <cfenv>
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -146,19 +147,46 @@ TEST(FixedP3OrderRule, EqualsTheSearchAsWrittenWhereFFalls) {
     EXPECT_TRUE(result.mismatches.empty()) << Listed(result);
 }
 
-// Millions of orders: set QUENDAR_LONG_TESTS and run with --gtest_also_run_disabled_tests.
-TEST(FixedP3OrderRule, DISABLED_EqualsTheSearchAsWrittenOnMillionsOfOrders) {
-    if (!std::getenv("QUENDAR_LONG_TESTS")) GTEST_SKIP() << "QUENDAR_LONG_TESTS is not set";
+// The inputs of the comparison on millions of orders.
+constexpr Real kSdDemands[] = {5, 10, 20, 30, 44.7L, 50, 57.7L, 70.7L, 85, 99.9L, 100};
+constexpr std::int32_t kLeadTimes[] = {1, 2, 3, 4, 6, 8, 12, 16};
+constexpr Real kTargets[] = {0.3L, 0.7L, 0.85L, 0.9L, 0.93L, 0.95L, 0.97L, 0.979L};
+
+// For every s(D), L and target given, a run of the policy and as many random states, seeded from
+// 1000 on.
+Comparison CompareOnTable(std::span<const Real> sds, std::span<const std::int32_t> leadTimes,
+                          std::span<const Real> targets, int periods, int states) {
     Comparison result;
     std::int64_t seed = 1000;
-    for (Real sd : {5.0L, 10.0L, 20.0L, 30.0L, 44.7L, 50.0L, 57.7L, 70.7L, 85.0L, 99.9L, 100.0L}) {
-        for (std::int32_t L : {1, 2, 3, 4, 6, 8, 12, 16}) {
-            for (Real target : {0.3L, 0.7L, 0.85L, 0.9L, 0.93L, 0.95L, 0.97L, 0.979L}) {
-                CompareAlongRun(sd, L, target, 4000, result);
-                CompareRandomStates(sd, L, target, 1500, seed++, result);
+    for (Real sd : sds) {
+        for (std::int32_t L : leadTimes) {
+            for (Real target : targets) {
+                CompareAlongRun(sd, L, target, periods, result);
+                CompareRandomStates(sd, L, target, states, seed++, result);
             }
         }
     }
+    return result;
+}
+
+// Some five thousand orders of the table, in the normal suite: the smallest s(D), one just past a
+// boundary of the demand fit (a = 1/5) and the largest below E[D]; the lead times 12 and 16, which
+// the tests above do not reach; the lowest target, one in the middle and the highest below the
+// shortcut's limit of 0.98.
+TEST(FixedP3OrderRule, EqualsTheSearchAsWrittenOnAPartOfTheTable) {
+    const Comparison result =
+        CompareOnTable(std::vector<Real>{5, 44.7L, 99.9L}, std::vector<std::int32_t>{12, 16},
+                       std::vector<Real>{0.3L, 0.9L, 0.979L}, 200, 100);
+    EXPECT_TRUE(result.mismatches.empty())
+        << result.mismatches.size() << " of " << result.orders << " orders differ:\n"
+        << Listed(result);
+    EXPECT_EQ(result.orders, 3 * 2 * 3 * (200 + 100));
+    EXPECT_GT(result.shortcutOrders, 0);
+}
+
+// Millions of orders over the whole table. Disabled in the normal suite; `ctest -L long` runs it.
+TEST(FixedP3OrderRule, DISABLED_EqualsTheSearchAsWrittenOnMillionsOfOrders) {
+    const Comparison result = CompareOnTable(kSdDemands, kLeadTimes, kTargets, 4000, 1500);
     std::printf(
         "orders compared %lld, by the shortcut %lld, exact evaluations %lld, mismatches %zu\n",
         static_cast<long long>(result.orders), static_cast<long long>(result.shortcutOrders),

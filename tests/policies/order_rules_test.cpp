@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "design_time.h"
 #include "stochastic/erlang.h"
 #include "stochastic/no_stockout.h"
 
@@ -19,7 +20,7 @@ TEST(BaseStockOrder, RaisesThePositionToSOrOrdersNothing) {
 }
 
 TEST(DecideOrder, FirstPeriodOfTheDesignTimeInputs) {
-    ModelInputs inputs{100, 100, 4, 1, 19, 717.3L, 83.53L, 0.913L};
+    ModelInputs inputs = fixtures::DesignTimeInputs();
     PolicyState state;
     state.inventoryPosition = 500;
     EXPECT_EQ(DecideOrder(PolicyKind::BaseStock, state, inputs, 4), 717.3L - 500);
