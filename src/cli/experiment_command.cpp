@@ -58,27 +58,29 @@ void PrintPlain(const std::array<PanelTexts, 3>& panels) {
 }
 
 void PrintJsonStart(const ModelInputs& in) {
-    std::printf("{\n  \"inputs\": {\"mean\": %s, \"sd\": %s, \"leadTime\": %s, \"holdingCost\": %s, "
-                "\"penaltyCost\": %s, \"baseStock\": %s, \"orderQuantity\": %s, \"targetP3\": %s},\n"
-                "  \"periods\": [",
-                JsonNumber(in.meanDemand).c_str(), JsonNumber(in.sdDemand).c_str(),
-                JsonNumber(in.leadTime).c_str(), JsonNumber(in.holdingCost).c_str(),
-                JsonNumber(in.penaltyCost).c_str(), JsonNumber(in.baseStockLevel).c_str(),
-                JsonNumber(in.orderQuantity).c_str(), JsonNumber(in.targetP3).c_str());
+    std::printf(
+        "{\n  \"inputs\": {\"mean\": %s, \"sd\": %s, \"leadTime\": %s, \"holdingCost\": %s, "
+        "\"penaltyCost\": %s, \"baseStock\": %s, \"orderQuantity\": %s, \"targetP3\": %s},\n"
+        "  \"periods\": [",
+        JsonNumber(in.meanDemand).c_str(), JsonNumber(in.sdDemand).c_str(),
+        JsonNumber(in.leadTime).c_str(), JsonNumber(in.holdingCost).c_str(),
+        JsonNumber(in.penaltyCost).c_str(), JsonNumber(in.baseStockLevel).c_str(),
+        JsonNumber(in.orderQuantity).c_str(), JsonNumber(in.targetP3).c_str());
 }
 
 // One period of every policy: the demand they share, and per policy the order, the inventory
 // position after ordering and at the end, the stock and the lost demand.
 void PrintJsonPeriod(const std::vector<PolicyPeriodView>& views, bool first) {
     std::printf("%s\n    {\"period\": %lld, \"demand\": %s", first ? "" : ",",
-                static_cast<long long>(views.front().period), JsonNumber(views.front().demand).c_str());
+                static_cast<long long>(views.front().period),
+                JsonNumber(views.front().demand).c_str());
     for (const PolicyPeriodView& v : views) {
-        std::printf(", \"%s\": {\"order\": %s, \"positionBeforeDemand\": %s, \"inventoryPosition\": %s, "
-                    "\"onHand\": %s, \"lost\": %s}",
-                    PolicyName(v.kind), JsonNumber(v.orderPoint).c_str(),
-                    JsonNumber(v.positionBeforeDemand).c_str(),
-                    JsonNumber(v.inventoryPosition).c_str(), JsonNumber(v.inventoryPoint).c_str(),
-                    JsonNumber(v.lost).c_str());
+        std::printf(
+            ", \"%s\": {\"order\": %s, \"positionBeforeDemand\": %s, \"inventoryPosition\": %s, "
+            "\"onHand\": %s, \"lost\": %s}",
+            PolicyName(v.kind), JsonNumber(v.orderPoint).c_str(),
+            JsonNumber(v.positionBeforeDemand).c_str(), JsonNumber(v.inventoryPosition).c_str(),
+            JsonNumber(v.inventoryPoint).c_str(), JsonNumber(v.lost).c_str());
     }
     std::printf("}");
 }
@@ -99,15 +101,14 @@ void PrintJsonEnd(const Experiment& e, const std::array<PanelTexts, 3>& panels) 
             "      \"averageCostsText\": %s, \"averageInventoryText\": %s, "
             "\"satisfiedDemandText\": %s, \"orderVolatilityText\": %s,\n"
             "      \"gridRows\": [[\"t\"%s], [\"Q\"%s]]}%s\n",
-            PolicyName(kind), JsonNumber(s.onHand).c_str(),
-            JsonNumber(s.inventoryPosition).c_str(), JsonNumber(s.costSum).c_str(),
-            JsonNumber(s.inventorySum).c_str(), JsonNumber(s.lostSum).c_str(),
-            JsonNumber(s.demandSum).c_str(), JsonNumber(s.orderSum).c_str(),
-            JsonNumber(s.orderSumSq).c_str(), JsonNumber(s.orderCount).c_str(),
-            JsonNumber(s.period).c_str(), JsonString(shown.averageCosts).c_str(),
-            JsonString(shown.averageInventory).c_str(), JsonString(shown.satisfiedDemand).c_str(),
-            JsonString(shown.orderVolatility).c_str(), grid0.c_str(), grid1.c_str(),
-            kind == PolicyKind::FixedP3 ? "" : ",");
+            PolicyName(kind), JsonNumber(s.onHand).c_str(), JsonNumber(s.inventoryPosition).c_str(),
+            JsonNumber(s.costSum).c_str(), JsonNumber(s.inventorySum).c_str(),
+            JsonNumber(s.lostSum).c_str(), JsonNumber(s.demandSum).c_str(),
+            JsonNumber(s.orderSum).c_str(), JsonNumber(s.orderSumSq).c_str(),
+            JsonNumber(s.orderCount).c_str(), JsonNumber(s.period).c_str(),
+            JsonString(shown.averageCosts).c_str(), JsonString(shown.averageInventory).c_str(),
+            JsonString(shown.satisfiedDemand).c_str(), JsonString(shown.orderVolatility).c_str(),
+            grid0.c_str(), grid1.c_str(), kind == PolicyKind::FixedP3 ? "" : ",");
     }
     std::printf("  }\n}\n");
 }
@@ -145,8 +146,9 @@ int Run(const ExperimentOptions& o) {
     }
     if (o.json) PrintJsonStart(inputs);
     if (o.csv) {
-        std::printf("period,policy,demand,order,onHand,inventoryPosition,lost,averageCosts,"
-                    "averageInventory,satisfiedDemand,orderVolatility\n");
+        std::printf(
+            "period,policy,demand,order,onHand,inventoryPosition,lost,averageCosts,"
+            "averageInventory,satisfiedDemand,orderVolatility\n");
     }
     const auto count = static_cast<std::int64_t>(periods);
     for (std::int64_t t = 0; t < count; ++t) {

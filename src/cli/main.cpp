@@ -1,6 +1,5 @@
-#include <iostream>
-
 #include <CLI/CLI.hpp>
+#include <iostream>
 
 #include "cli/commands.h"
 #include "common/number_text.h"
@@ -20,14 +19,16 @@ void AddNumberOption(CLI::App& command, const char* name, std::string& text, con
 }
 
 void AddDemandAndCostOptions(CLI::App& command, DemandAndCostOptions& options) {
-    AddNumberOption(command, "--mean", options.meanDemand, "E[D]: average demand per review period");
+    AddNumberOption(command, "--mean", options.meanDemand,
+                    "E[D]: average demand per review period");
     AddNumberOption(command, "--sd", options.sdDemand,
                     "s(D): standard deviation of demand per review period");
     AddNumberOption(command, "--lead-time", options.leadTime,
                     "L: lead time in review periods (rounds to 1..1200)");
     AddNumberOption(command, "--holding-cost", options.holdingCost,
                     "h: holding cost per item on stock at end of period");
-    AddNumberOption(command, "--penalty-cost", options.penaltyCost, "p: penalty cost per item lost");
+    AddNumberOption(command, "--penalty-cost", options.penaltyCost,
+                    "p: penalty cost per item lost");
 }
 
 ModelInputs ParseDemandAndCostOptions(const DemandAndCostOptions& options) {
@@ -51,9 +52,15 @@ std::string JsonString(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
                     char escaped[8];

@@ -1,10 +1,11 @@
 #include "common/number_text.h"
 
+#include <locale.h>
+
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 
 namespace quendar {
 namespace {

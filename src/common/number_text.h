@@ -14,7 +14,8 @@ struct ParsedNumber {
 };
 
 // Reads the longest prefix of the form: blanks, optional sign, digits with an optional "." before,
-// among or after them, optional exponent "E"/"e" with optional sign and digits. The decimal point is
+// among or after them, optional exponent "E"/"e" with optional sign and digits. The decimal point
+// is
 // "." in every locale. A prefix without digits gives 0 and length 0; an exponent without digits is
 // not taken.
 ParsedNumber ParseNumberPrefix(std::string_view text);

@@ -78,20 +78,21 @@ PeriodOutcome AdvanceOnePeriod(Experiment& experiment) {
         ShiftingPipeline pipeline{s.pipeline.data(), L};
         Real lost = 0;
         Real positionBeforeDemand = 0;
-        StepPeriod(pipeline, s.onHand, s.inventoryPosition,
-                   [&] { return DecideOrder(kind, s, experiment.inputs, L); },
-                   [&] {
-                       positionBeforeDemand = s.inventoryPosition;
-                       return s.lastDemand = DrawDemand(s.demand, s.streams);
-                   },
-                   PeriodObserver{[](Real) {},
-                                  [&](Real order) { AddMoments(s.orderSum, s.orderSumSq, order); },
-                                  [&](Real amount) {
-                                      lost = amount;
-                                      s.lostSum = s.lostSum + amount;
-                                      s.costSum = s.costSum + amount * p;
-                                  },
-                                  [] {}});
+        StepPeriod(
+            pipeline, s.onHand, s.inventoryPosition,
+            [&] { return DecideOrder(kind, s, experiment.inputs, L); },
+            [&] {
+                positionBeforeDemand = s.inventoryPosition;
+                return s.lastDemand = DrawDemand(s.demand, s.streams);
+            },
+            PeriodObserver{[](Real) {},
+                           [&](Real order) { AddMoments(s.orderSum, s.orderSumSq, order); },
+                           [&](Real amount) {
+                               lost = amount;
+                               s.lostSum = s.lostSum + amount;
+                               s.costSum = s.costSum + amount * p;
+                           },
+                           [] {}});
         s.inventorySum = s.inventorySum + s.onHand;
         s.orderCount = s.orderCount + 1;
         s.demandSum = s.demandSum + s.lastDemand;

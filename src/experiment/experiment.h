@@ -16,13 +16,11 @@ namespace quendar {
 // The period-by-period experiment: three policies side by side on the same demand.
 struct Experiment {
     ModelInputs inputs;
-    std::int32_t leadTime = 0;  // the lead time rounded, halves to even
+    std::int32_t leadTime = 0;            // the lead time rounded, halves to even
     std::array<PolicyState, 3> policies;  // BS, FOQ, FP3
 
     PolicyState& policy(PolicyKind kind) { return policies[PolicyIndex(kind)]; }
-    const PolicyState& policy(PolicyKind kind) const {
-        return policies[PolicyIndex(kind)];
-    }
+    const PolicyState& policy(PolicyKind kind) const { return policies[PolicyIndex(kind)]; }
     friend bool operator==(const Experiment&, const Experiment&) = default;
 };
 
@@ -50,7 +48,8 @@ struct PolicyPeriodView {
     std::string chartLabel;   // t right-aligned in six characters
     Real inventoryPoint = 0;  // stock at the end of the period (red)
     Real orderPoint = 0;      // order placed in the period (blue)
-    std::optional<AverageTexts> averages;  // only from t = 4 on; otherwise the fields stay as they are
+    std::optional<AverageTexts>
+        averages;  // only from t = 4 on; otherwise the fields stay as they are
     Real demand = 0;
     Real lost = 0;
     Real positionBeforeDemand = 0;  // after the order was placed

@@ -26,8 +26,7 @@ std::optional<std::string> ValidateDemandAndLeadTime(const ModelInputs& in) {
     if (!(in.meanDemand > 0))
         return "E[D] must be greater than 0 (it reads " + Shown(in.meanDemand) + ").";
     if (auto m = NotFinite("s(D)", in.sdDemand)) return m;
-    if (in.sdDemand < 0)
-        return "s(D) must not be negative (it reads " + Shown(in.sdDemand) + ").";
+    if (in.sdDemand < 0) return "s(D) must not be negative (it reads " + Shown(in.sdDemand) + ").";
     if (in.sdDemand > 0) {
         const Real ratio = in.sdDemand / in.meanDemand;
         const Real a = ratio * ratio;
@@ -60,8 +59,7 @@ std::optional<std::string> ValidateExperimentInputs(const ModelInputs& in) {
 std::optional<std::string> ValidateSimulationSpeed(Real simulationSpeed) {
     if (auto m = NotFinite("Simulation speed", simulationSpeed)) return m;
     if (!(simulationSpeed > 0))
-        return "Simulation speed must be greater than 0 (it reads " + Shown(simulationSpeed) +
-               ").";
+        return "Simulation speed must be greater than 0 (it reads " + Shown(simulationSpeed) + ").";
     return std::nullopt;
 }
 

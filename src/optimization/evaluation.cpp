@@ -89,7 +89,9 @@ Real EvaluateOrderQuantityLiteral(EvaluationState& state, Real orderQuantity) {
         [&](std::vector<Real>& pipeline, std::int32_t L) {
             FillOrderQuantitySlots(pipeline, L, orderQuantity, k);
         },
-        [&](const std::vector<Real>&, std::int32_t) { return NextOrderQuantity(c, k, orderQuantity); });
+        [&](const std::vector<Real>&, std::int32_t) {
+            return NextOrderQuantity(c, k, orderQuantity);
+        });
     return state.policy.costSum / state.measuredPeriods;
 }
 
@@ -102,8 +104,8 @@ void EvaluateFixedP3Literal(EvaluationState& state, Real warmUpPeriods, Real mea
             for (std::int32_t j = 1; j <= L; ++j) pipeline[j] = meanDemand;
         },
         [&](const std::vector<Real>& pipeline, std::int32_t L) {
-            const Real order = FixedP3Order(pipeline, L, s.targetP3, s.onHand,
-                                            s.demand.meanDemand, s.demand.sdDemand);
+            const Real order = FixedP3Order(pipeline, L, s.targetP3, s.onHand, s.demand.meanDemand,
+                                            s.demand.sdDemand);
             return kOrderFloor > order ? Real{0} : order;
         });
 }

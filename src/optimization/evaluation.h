@@ -8,8 +8,8 @@
 
 #include "common/real.h"
 #include "model/inputs.h"
-#include "policies/policy_state.h"
 #include "optimization/levers.h"
+#include "policies/policy_state.h"
 #include "stochastic/demand_sequence.h"
 
 namespace quendar {

@@ -168,7 +168,9 @@ bool EvaluateOrderQuantityOnSequence(EvaluationState& state, Real orderQuantity)
         [&](Real* pipeline, std::int32_t L) {
             for (std::int32_t j = 1; j <= L; ++j) pipeline[j] = j % k == 0 ? orderQuantity : 0;
         },
-        [&](const Real*, std::int32_t, Real, Real) { return NextOrderQuantity(c, k, orderQuantity); });
+        [&](const Real*, std::int32_t, Real, Real) {
+            return NextOrderQuantity(c, k, orderQuantity);
+        });
     return true;
 }
 

@@ -56,8 +56,8 @@ struct OptimizationOutcome {
 
 // Reads E[D], s(D), L, h and p of validated inputs (ValidateOptimizationInputs), fits the demand
 // model and finds the optimal S, Q and P3 target in turn. The same inputs give the same results to
-// the last bit, with any levers (OptimizationLevers::Literal() is the reference); the callbacks are called from the calling
-// thread only.
+// the last bit, with any levers (OptimizationLevers::Literal() is the reference); the callbacks are
+// called from the calling thread only.
 OptimizationOutcome RunOptimization(const ModelInputs& inputs,
                                     const OptimizationCallbacks& callbacks = {},
                                     const OptimizationLevers& levers = {});

@@ -34,7 +34,8 @@ struct OptimizationState {
 
 // Ends a search, and the optimization, between two evaluation runs.
 struct SearchStopped {
-    std::optional<std::string> fault;  // the floating-point fault of the last run; nothing: cancelled
+    std::optional<std::string>
+        fault;  // the floating-point fault of the last run; nothing: cancelled
 };
 
 using CostFunction = std::function<Real(Real)>;

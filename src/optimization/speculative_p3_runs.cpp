@@ -40,7 +40,7 @@ FixedP3RunResult RunFixedP3(const EvaluationState& base, Real target, Real measu
 }
 
 SpeculativeP3Runs::SpeculativeP3Runs(const EvaluationState& state, Real start, Real threshold,
-                                   Real initialRatio, std::optional<Real> guess)
+                                     Real initialRatio, std::optional<Real> guess)
     : state_(state), start_(start), threshold_(threshold), guess_(guess), lastRatio_(initialRatio) {
     state_.abandon = nullptr;
     std::fexcept_t flags;

@@ -46,7 +46,7 @@ class SpeculativeP3Runs {
     // The search from `start` against `threshold`, starting with the interval ratio
     // `initialRatio`; `guess` is a ratio believed to hold near `start`, if any.
     SpeculativeP3Runs(const EvaluationState& state, Real start, Real threshold, Real initialRatio,
-                     std::optional<Real> guess);
+                      std::optional<Real> guess);
     ~SpeculativeP3Runs();
 
     SpeculativeP3Runs(const SpeculativeP3Runs&) = delete;

@@ -4,9 +4,8 @@
 
 namespace quendar {
 
-int FixedP3CrossingModel::Features(std::span<const Real> pipeline, std::int32_t L,
-                                              Real onHand, Real meanDemand,
-                                              double* features) const {
+int FixedP3CrossingModel::Features(std::span<const Real> pipeline, std::int32_t L, Real onHand,
+                                   Real meanDemand, double* features) const {
     // The stock, the orders under way in all and the last three of them enter with their products
     // and cubes, the others alone, beyond the first six as one sum.
     constexpr int kLast = 3;
@@ -43,8 +42,7 @@ int FixedP3CrossingModel::Features(std::span<const Real> pipeline, std::int32_t 
     return count;
 }
 
-std::optional<double> FixedP3CrossingModel::Predict(const double* features,
-                                                               int count) const {
+std::optional<double> FixedP3CrossingModel::Predict(const double* features, int count) const {
     if (samples_ <= count) return std::nullopt;
     double prediction = 0;
     for (int i = 0; i < count; ++i) prediction += weights_[i] * features[i];

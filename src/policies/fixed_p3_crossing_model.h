@@ -10,8 +10,9 @@
 namespace quendar {
 
 // Where the no-stock-out probability of the fixed-P3 rule crosses its target, learnt from the
-// orders of a run so far: the crossing as a cubic function of the stock and the last outstanding orders (linear in
-// the others), fitted by recursive least squares to the crossings of the orders so far.
+// orders of a run so far: the crossing as a cubic function of the stock and the last outstanding
+// orders (linear in the others), fitted by recursive least squares to the crossings of the orders
+// so far.
 class FixedP3CrossingModel {
   public:
     static constexpr int kMaxFeatures = 34;

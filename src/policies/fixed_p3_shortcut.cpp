@@ -319,8 +319,8 @@ Real FixedP3OrderRule::Order(std::span<const Real> pipeline, Real onHand) {
         bracket = SearchFixedP3Bracket([&](Real mid) { return Suffices(mid); }, meanDemand_);
     }
     // The search as written asks for F at E[D] and up to twice the final upper end.
-    const bool sound = !unsound_ && (bracket->zero ||
-                                     std::max(meanDemand_, 2 * bracket->hi) <= safeOrder_);
+    const bool sound =
+        !unsound_ && (bracket->zero || std::max(meanDemand_, 2 * bracket->hi) <= safeOrder_);
     if (sound && below_ >= 0 && above_ >= 0) {
         // Where the crossing lay, the slope of F there and how far the first secant step from the
         // predicted crossing fell short, for the searches to come.

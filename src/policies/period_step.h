@@ -51,8 +51,7 @@ struct PeriodObserver {
     Covered covered;
 };
 
-inline constexpr auto kIgnorePeriod =
-    PeriodObserver{[](Real) {}, [](Real) {}, [](Real) {}, [] {}};
+inline constexpr auto kIgnorePeriod = PeriodObserver{[](Real) {}, [](Real) {}, [](Real) {}, [] {}};
 
 // One period of one policy, as the experiment and every evaluation run make it: the oldest
 // outstanding order arrives, the others move one place on, the policy's order takes the last

@@ -14,8 +14,9 @@ struct PolicyState {
     Real targetP3 = 0;
     Real onHand = 0;
     Real inventoryPosition = 0;
-    std::vector<Real> pipeline;  // entries 1 .. L; entry j arrives at the start of the j-th coming period
-    Real lastDemand = 0;         // the demand drawn last
+    std::vector<Real>
+        pipeline;         // entries 1 .. L; entry j arrives at the start of the j-th coming period
+    Real lastDemand = 0;  // the demand drawn last
     Real period = 0;
     Real costSum = 0;
     Real inventorySum = 0;

@@ -13,7 +13,8 @@ namespace quendar {
 // Working backwards from the arrival period, the demand not covered in one period is carried,
 // together with the demand of the period before, against the order that arrived there; each
 // carried quantity is fitted by its mean and standard deviation. For s(D) = 0 the carried
-// quantities are point masses. A tail probability of exactly 0 makes the product 0 and the result 1.
+// quantities are point masses. A tail probability of exactly 0 makes the product 0 and the
+// result 1.
 //
 // Every Erlang function evaluated on its own, as the computation is written.
 Real NoStockoutProbabilityLiteral(std::span<const Real> pipeline, std::int32_t L, Real onHand,

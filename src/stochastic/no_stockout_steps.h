@@ -25,8 +25,7 @@ inline CarriedMoments PointMass(Real m, Real y) {
 // lastTail(m, s, onHand) the tail of the last factor.
 template <class CarriedAt, class FirstStep, class LastTail>
 Real Recursion(std::span<const Real> pipeline, std::int32_t L, Real onHand, Real meanDemand,
-               Real sdDemand, Real x, CarriedAt carriedAt, FirstStep firstStep,
-               LastTail lastTail) {
+               Real sdDemand, Real x, CarriedAt carriedAt, FirstStep firstStep, LastTail lastTail) {
     Real m = meanDemand;
     Real s = sdDemand;
     Real p = 1;

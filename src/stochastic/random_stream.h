@@ -19,7 +19,9 @@ struct RandomStream {
 // Seeds numbered from 1: seed i = 44366385 * 36855^i mod m.
 struct SeedTable {
     std::vector<std::int64_t> seeds;  // seeds[i - 1] is seed i
-    std::int64_t operator[](int number) const { return seeds.at(static_cast<std::size_t>(number - 1)); }
+    std::int64_t operator[](int number) const {
+        return seeds.at(static_cast<std::size_t>(number - 1));
+    }
 };
 
 // Seeds 1 .. count; seed 1 is always computed, also for a count below 1.

@@ -15,9 +15,10 @@ TEST(ExperimentCommand, JsonShowsTheFirstOrdersOnCommonDemand) {
     // Every period lists the shared demand and each policy's order and position before demand.
     const CliResult five = RunCli("experiment --periods 5 --json");
     ASSERT_EQ(five.status, 0) << five.err;
-    EXPECT_NE(five.out.find("\"period\": 0, \"demand\": 77.8611045745116025357, \"BS\": {\"order\": "
-                            "217.299999999999999989, \"positionBeforeDemand\": 717.299999999999999989"),
-              std::string::npos)
+    EXPECT_NE(
+        five.out.find("\"period\": 0, \"demand\": 77.8611045745116025357, \"BS\": {\"order\": "
+                      "217.299999999999999989, \"positionBeforeDemand\": 717.299999999999999989"),
+        std::string::npos)
         << five.out;
     EXPECT_NE(five.out.find("\"FOQ\": {\"order\": 83.5299999999999999989, "
                             "\"positionBeforeDemand\": 583.530000000000000027"),
@@ -35,7 +36,8 @@ TEST(ExperimentCommand, CsvHasOneRowPerPeriodAndPolicyWithTheSameDemand) {
         std::vector<std::string> cells;
         std::string line = run.out.substr(start, end - start);
         std::size_t from = 0;
-        for (std::size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1)
+        for (std::size_t comma; (comma = line.find(',', from)) != std::string::npos;
+             from = comma + 1)
             cells.push_back(line.substr(from, comma - from));
         cells.push_back(line.substr(from));
         rows.push_back(cells);
@@ -89,9 +91,9 @@ TEST(CommandLine, NeedsAKnownCommand) {
     }
     const CliResult help = RunCli("experiment --help");
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--mean", "--sd", "--lead-time", "--holding-cost", "--penalty-cost",
-                               "--base-stock", "--order-quantity", "--target-p3", "--periods",
-                               "--csv", "--json"}) {
+    for (const char* option :
+         {"--mean", "--sd", "--lead-time", "--holding-cost", "--penalty-cost", "--base-stock",
+          "--order-quantity", "--target-p3", "--periods", "--csv", "--json"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
 }

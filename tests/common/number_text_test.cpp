@@ -12,16 +12,18 @@ struct ReadCase {
 };
 
 TEST(ReadNumber, FollowsTheFieldGrammarAndKeepsThePartialResult) {
+    // One case a line: the formatter's columns of this table do not settle.
+    // clang-format off
     const ReadCase cases[] = {
         {"100", 100, 3},
         {"  12.5", 12.5L, 6},
         {"-.5e2", -50, 5},
         {"+3.", 3, 3},
         {".25", 0.25L, 3},
-        {"1e", 1, 1},         // an exponent without digits is not taken
+        {"1e", 1, 1},  // an exponent without digits is not taken
         {"1e+", 1, 1},
         {"2E-3", 0.002L, 4},
-        {"12,5", 12, 2},      // the comma is no decimal point: conversion stops there
+        {"12,5", 12, 2},  // the comma is no decimal point: conversion stops there
         {"7 ", 7, 1},
         {"4.5.6", 4.5L, 3},
         {"0.913", 0.913L, 5},
@@ -32,6 +34,7 @@ TEST(ReadNumber, FollowsTheFieldGrammarAndKeepsThePartialResult) {
         {".", 0, 0},
         {"e5", 0, 0},
     };
+    // clang-format on
     for (const ReadCase& c : cases) {
         const ParsedNumber parsed = ParseNumberPrefix(c.text);
         EXPECT_EQ(parsed.value, c.value) << '"' << c.text << '"';
@@ -71,9 +74,9 @@ TEST(FormatInteger, PadsToTheWidth) {
 }
 
 TEST(RoundHalfEven, RoundsHalvesToEven) {
-    const std::pair<Real, Real> cases[] = {{4.5L, 4},  {5.5L, 6},   {2.5L, 2},    {3.5L, 4},
-                                           {62.5L, 62}, {0.5L, 0},  {83.33L, 83}, {-2.5L, -2},
-                                           {4.4L, 4},  {4.6L, 5}};
+    const std::pair<Real, Real> cases[] = {{4.5L, 4},   {5.5L, 6}, {2.5L, 2},    {3.5L, 4},
+                                           {62.5L, 62}, {0.5L, 0}, {83.33L, 83}, {-2.5L, -2},
+                                           {4.4L, 4},   {4.6L, 5}};
     for (auto [x, rounded] : cases) EXPECT_EQ(RoundHalfEven(x), rounded) << static_cast<double>(x);
 }
 

@@ -1,13 +1,13 @@
 #include "experiment/experiment.h"
-#include "model/inputs.h"
-#include "model/policy_kind.h"
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <iterator>
 
-#include <gtest/gtest.h>
-
 #include "design_time.h"
+#include "model/inputs.h"
+#include "model/policy_kind.h"
 
 namespace quendar {
 namespace {
@@ -130,7 +130,7 @@ TEST(AdvanceOnePeriod, LostSalesAreChargedAndNotBackordered) {
     EXPECT_EQ(bs.lostSum, 300);
     EXPECT_EQ(bs.costSum, 100 * 1 + 3 * 100 * 19);  // holding 100 after the first period
     EXPECT_EQ(bs.onHand, 0);
-    EXPECT_EQ(bs.inventoryPosition, 0);  // a stock-out lowers the position by the stock only
+    EXPECT_EQ(bs.inventoryPosition, 0);       // a stock-out lowers the position by the stock only
     EXPECT_EQ(outcomes[1].views[0].lost, 0);  // demand equal to the stock: no loss
     EXPECT_EQ(outcomes[2].views[0].lost, 100);
     const AverageTexts& texts = *outcomes[4].views[0].averages;
@@ -158,8 +158,8 @@ TEST(PauseMilliseconds, RoundsHalfToEven) {
 }
 
 TEST(RunPeriods, CoversAtLeastOnePeriod) {
-    const std::pair<Real, std::int64_t> cases[] = {
-        {200, 200}, {2.5L, 3}, {1, 1}, {0, 1}, {-5, 1}, {1.0001L, 2}, {1e12L, 1000}};
+    const std::pair<Real, std::int64_t> cases[] = {{200, 200}, {2.5L, 3},    {1, 1},       {0, 1},
+                                                   {-5, 1},    {1.0001L, 2}, {1e12L, 1000}};
     for (auto [length, periods] : cases) EXPECT_EQ(RunPeriods(length, 1000), periods);
 }
 

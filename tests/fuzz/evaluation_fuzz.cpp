@@ -15,14 +15,13 @@ bool Same(Real a, Real b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 // The runs that reuse the drawn demand and decide most steps of the fixed-P3 rule from two exact
 // evaluations must leave the accumulators of the runs as written, bit for bit.
 void RequireSameRun(const PolicyState& fast, const PolicyState& literal) {
-    Require(Same(fast.costSum, literal.costSum) && Same(fast.inventorySum, literal.inventorySum) &&
-                Same(fast.stockoutCount, literal.stockoutCount) &&
-                Same(fast.orderSum, literal.orderSum) &&
-                Same(fast.orderSumSq, literal.orderSumSq) &&
-                Same(fast.orderCount, literal.orderCount) &&
-                Same(fast.intervalSumSq, literal.intervalSumSq) &&
-                Same(fast.onHand, literal.onHand),
-            "the fast run equals the literal run");
+    Require(
+        Same(fast.costSum, literal.costSum) && Same(fast.inventorySum, literal.inventorySum) &&
+            Same(fast.stockoutCount, literal.stockoutCount) &&
+            Same(fast.orderSum, literal.orderSum) && Same(fast.orderSumSq, literal.orderSumSq) &&
+            Same(fast.orderCount, literal.orderCount) &&
+            Same(fast.intervalSumSq, literal.intervalSumSq) && Same(fast.onHand, literal.onHand),
+        "the fast run equals the literal run");
 }
 
 }  // namespace
@@ -61,8 +60,7 @@ void EvaluationTarget(const std::uint8_t* data, std::size_t size) {
         const Real quantity = orderQuantity < 0 ? 0 : orderQuantity;
         const Real foq = EvaluateOrderQuantity(state, quantity);
         if (!FloatingPointFault()) Require(std::isfinite(foq) && foq >= 0, "FOQ cost finite");
-        Require(Same(foq, EvaluateOrderQuantity(literal, quantity)),
-                "fast FOQ run equals literal");
+        Require(Same(foq, EvaluateOrderQuantity(literal, quantity)), "fast FOQ run equals literal");
         RequireSameRun(state.policy, literal.policy);
         Require(state.policy.period == state.measuredPeriods + 1, "the run covers its horizon");
     }

@@ -1,9 +1,9 @@
 // Every input the fuzzers kept is replayed through its target in the normal test suite.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
-#include <gtest/gtest.h>
 
 #include "fuzz_targets.h"
 

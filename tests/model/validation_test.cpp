@@ -1,12 +1,12 @@
-#include "model/inputs.h"
 #include "model/validation.h"
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include <gtest/gtest.h>
-
 #include "design_time.h"
+#include "model/inputs.h"
 
 namespace quendar {
 namespace {

@@ -1,4 +1,3 @@
-#include "model/inputs.h"
 #include "optimization/search.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "design_time.h"
+#include "model/inputs.h"
 
 namespace quendar {
 namespace {

@@ -1,3 +1,5 @@
+#include "policies/fixed_p3_shortcut.h"
+
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -9,14 +11,12 @@
 #include <vector>
 
 #include "common/fp_faults.h"
-#include "policies/fixed_p3_shortcut.h"
 #include "policies/order_rules.h"
-#include "stochastic/no_stockout.h"
 #include "stochastic/demand.h"
+#include "stochastic/no_stockout.h"
 
 namespace quendar {
 namespace {
-
 
 struct Comparison {
     std::int64_t orders = 0;

@@ -1,9 +1,9 @@
 #include "policies/order_rules.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "design_time.h"
 #include "stochastic/erlang.h"
@@ -68,19 +68,18 @@ TEST_P(FixedP3OrderTest, EndsInANarrowBracketAroundTheTarget) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FixedP3OrderTest,
-    ::testing::Values(
-        // Stock and pipeline large enough: no order at all.
-        P3Case{"LargeStock", {0, 400, 400, 400, 0}, 4, 500, 100, 100, 0.9L},
-        // F(E[D]) > P3: bracket [0, E[D]].
-        P3Case{"BelowMean", {0, 100, 100, 100, 0}, 4, 200, 100, 100, 0.5L},
-        // Needs doubling: the stock is gone and the pipeline empty.
-        P3Case{"Doubling", {0, 0, 0, 0, 0}, 4, 0, 100, 100, 0.95L},
-        P3Case{"LeadTimeOne", {0, 0}, 1, 50, 100, 30, 0.9L},
-        P3Case{"HighVariance", {0, 80, 120, 0}, 3, 60, 100, 250, 0.97L},
-        P3Case{"Deterministic", {0, 100, 0}, 2, 100, 100, 0, 0.9L}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, FixedP3OrderTest,
+                         ::testing::Values(
+                             // Stock and pipeline large enough: no order at all.
+                             P3Case{"LargeStock", {0, 400, 400, 400, 0}, 4, 500, 100, 100, 0.9L},
+                             // F(E[D]) > P3: bracket [0, E[D]].
+                             P3Case{"BelowMean", {0, 100, 100, 100, 0}, 4, 200, 100, 100, 0.5L},
+                             // Needs doubling: the stock is gone and the pipeline empty.
+                             P3Case{"Doubling", {0, 0, 0, 0, 0}, 4, 0, 100, 100, 0.95L},
+                             P3Case{"LeadTimeOne", {0, 0}, 1, 50, 100, 30, 0.9L},
+                             P3Case{"HighVariance", {0, 80, 120, 0}, 3, 60, 100, 250, 0.97L},
+                             P3Case{"Deterministic", {0, 100, 0}, 2, 100, 100, 0, 0.9L}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(FixedP3Order, DeterministicDemandOrdersTheMean) {
     std::vector<Real> pipeline = {0, 0};

@@ -1,3 +1,5 @@
+#include "stochastic/demand_sequence.h"
+
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "common/fp_faults.h"
-#include "stochastic/demand_sequence.h"
 
 namespace quendar {
 namespace {

@@ -1,10 +1,10 @@
 #include "stochastic/demand.h"
 
+#include <gtest/gtest.h>
+
 #include <cfenv>
 #include <cmath>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 namespace quendar {
 namespace {
@@ -46,8 +46,8 @@ TEST(FitTwoMoments, GivesPureErlangAtOneOverK) {
 
 TEST(FitTwoMoments, IsContinuousAroundTheBranchBoundaries) {
     DemandFit below, above, justAboveOne;
-    FitTwoMoments(100, 0.5L - 1e-9L, FitForm::Demand, below);   // just below 1/2: k = 2
-    FitTwoMoments(100, 0.5L + 1e-9L, FitForm::Demand, above);   // just above 1/2: k = 1
+    FitTwoMoments(100, 0.5L - 1e-9L, FitForm::Demand, below);  // just below 1/2: k = 2
+    FitTwoMoments(100, 0.5L + 1e-9L, FitForm::Demand, above);  // just above 1/2: k = 1
     FitTwoMoments(100, 1 + 1e-9L, FitForm::Demand, justAboveOne);
     EXPECT_EQ(below.phasesA, 2);
     EXPECT_NEAR(static_cast<double>(below.mixProb), 1, 1e-3);
@@ -96,7 +96,8 @@ TEST(DrawDemand, TakesOneChoiceAndOnePhaseNumberPerPhase) {
         const Real u = DrawUniform(choice);
         const int n = u < model.fit.mixProb ? model.fit.phasesA : model.fit.phasesB;
         Real expected = 0;
-        for (int j = 0; j < n; ++j) expected = expected - std::log(DrawUniform(phase)) / model.fit.rate1;
+        for (int j = 0; j < n; ++j)
+            expected = expected - std::log(DrawUniform(phase)) / model.fit.rate1;
         ASSERT_EQ(DrawDemand(model, streams), expected);
         ASSERT_EQ(streams.phaseStream, phase);
     }

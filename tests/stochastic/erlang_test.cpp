@@ -1,10 +1,9 @@
 #include "stochastic/erlang.h"
 
-#include <cmath>
-#include <vector>
-
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
 
 namespace quendar {
 namespace {

@@ -1,9 +1,9 @@
 #include "stochastic/no_stockout.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "stochastic/no_stockout_evaluator.h"
 
