@@ -10,19 +10,13 @@ using no_stockout::CarriedMoments;
 using no_stockout::PointMass;
 
 CarriedMoments Carried(Real m, Real s, Real y) {
-    const Real a = (s * s) / (m * m);
-    if (a == 0) return PointMass(m, y);
-    DemandFit fit;
-    FitTwoMomentsQuickly(m, a, FitForm::Inner, fit);
-    return MixtureMoments(fit, y);
+    return no_stockout::Carried<FitTwoMomentsQuickly>(
+        m, s, y, [](const DemandFit& fit, Real y) { return MixtureMoments(fit, y); });
 }
 
 Real CarriedTail(Real m, Real s, Real y) {
-    const Real a = (s * s) / (m * m);
-    if (a == 0) return PointMass(m, y).tail;
-    DemandFit fit;
-    FitTwoMomentsQuickly(m, a, FitForm::Inner, fit);
-    return MixtureTail(fit, y);
+    return no_stockout::Carried<FitTwoMomentsQuickly>(
+        m, s, y, [](const DemandFit& fit, Real y) { return MixtureTail(fit, y); });
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "common/real.h"
+#include "stochastic/demand.h"
 #include "stochastic/erlang_shared_sums.h"
 
 namespace quendar::no_stockout {
@@ -18,6 +20,25 @@ using CarriedMoments = ErlangMoments<Real>;
 inline CarriedMoments PointMass(Real m, Real y) {
     const Real excess = m > y ? m - y : 0;
     return {excess, excess * excess, m > y ? Real{1} : Real{0}};
+}
+
+// The moments, or the tail alone, of a carried quantity of mean m and standard deviation s beyond
+// y: a point mass without variance, otherwise momentsOf(fit, y) of the inner fit made by Fit.
+template <void (*Fit)(Real, Real, FitForm, DemandFit&), class MomentsOf>
+auto Carried(Real m, Real s, Real y, MomentsOf momentsOf) {
+    using Result = decltype(momentsOf(DemandFit{}, y));
+    const Real a = (s * s) / (m * m);
+    if (a == 0) {
+        const CarriedMoments point = PointMass(m, y);
+        if constexpr (std::is_same_v<Result, CarriedMoments>) {
+            return point;
+        } else {
+            return point.tail;
+        }
+    }
+    DemandFit fit;
+    Fit(m, a, FitForm::Inner, fit);
+    return momentsOf(fit, y);
 }
 
 // carriedAt(m, s, y) gives the moments of a carried quantity of mean m and standard deviation s
@@ -42,6 +63,16 @@ Real Recursion(std::span<const Real> pipeline, std::int32_t L, Real onHand, Real
     }
     p = p * lastTail(m, s, onHand);
     return 1 - p;
+}
+
+// The same with every step, the first and the last included, from carriedAt.
+template <class CarriedAt>
+Real Recursion(std::span<const Real> pipeline, std::int32_t L, Real onHand, Real meanDemand,
+               Real sdDemand, Real x, CarriedAt carriedAt) {
+    return Recursion(
+        pipeline, L, onHand, meanDemand, sdDemand, x, carriedAt,
+        [&](Real y) { return carriedAt(meanDemand, sdDemand, y); },
+        [&](Real m, Real s, Real y) { return carriedAt(m, s, y).tail; });
 }
 
 }  // namespace quendar::no_stockout
