@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "model/inputs.h"
 #include "model/policy_kind.h"
 #include "model/validation.h"
+#include "optimization/evaluation.h"
 #include "optimization/optimizer.h"
 
 namespace quendar::cli {
@@ -38,6 +40,68 @@ void PrintTableRow(const PolicyResult& result) {
     std::cout << std::endl;
 }
 
+// A statistic: approximate by nature, so ten significant digits.
+std::string StatisticNumber(double x) {
+    if (!std::isfinite(x)) return "null";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", x);
+    return text;
+}
+
+std::string IntervalText(const std::optional<ConfidenceInterval>& interval, int decimals) {
+    if (!interval) return "n/a";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f \u00b1 %.*f", decimals, interval->estimate, decimals,
+                  interval->halfWidth);
+    return text;
+}
+
+// The precision of each figure and the paired comparisons, compactly, after the policy table.
+void PrintPrecision(const OptimizationOutcome& outcome) {
+    if (outcome.results.empty() || outcome.results.front().precision.batchCosts.empty()) return;
+    std::cout << "\n95 % intervals by batch means (" << kRunBatches << " batches of "
+              << outcome.results.front().precision.batchLength << " periods):\n";
+    for (const PolicyResult& r : outcome.results) {
+        const ResultPrecision& p = r.precision;
+        std::string name = PolicyName(r.kind);
+        name.resize(6, ' ');
+        std::cout << name << "  costs " << IntervalText(p.costs, 2) << ", inventory "
+                  << IntervalText(p.inventory, 2) << ", P3 " << IntervalText(p.p3, 3)
+                  << ", fill rate " << IntervalText(p.fillRate, 3);
+        if (p.orderVolatility) std::cout << ", volatility " << IntervalText(p.orderVolatility, 2);
+        for (const auto* interval : {&p.costs, &p.inventory, &p.p3, &p.fillRate}) {
+            if (*interval && (*interval)->merged) {
+                std::cout << " (batches merged: correlated)";
+                break;
+            }
+        }
+        std::cout << "\n";
+    }
+    for (const PolicyComparison& c : outcome.comparisons) std::cout << c.text << "\n";
+    std::cout << std::flush;
+}
+
+std::string JsonInterval(const std::optional<ConfidenceInterval>& interval) {
+    if (!interval) return "null";
+    return "{\"estimate\": " + StatisticNumber(interval->estimate) +
+           ", \"halfWidth\": " + StatisticNumber(interval->halfWidth) +
+           ", \"batches\": " + std::to_string(interval->batches) +
+           ", \"lag1Autocorrelation\": " + StatisticNumber(interval->lag1) +
+           ", \"merged\": " + (interval->merged ? "true" : "false") + "}";
+}
+
+std::string JsonPrecision(const ResultPrecision& p) {
+    if (p.batchCosts.empty()) return "null";
+    return "{\"method\": \"batch means; ratios by the jackknife over the batches\", "
+           "\"confidenceLevel\": " +
+           StatisticNumber(kConfidenceLevel) + ", \"batches\": " + std::to_string(kRunBatches) +
+           ", \"batchLength\": " + StatisticNumber(p.batchLength) +
+           ", \"costs\": " + JsonInterval(p.costs) +
+           ", \"inventory\": " + JsonInterval(p.inventory) + ", \"p3\": " + JsonInterval(p.p3) +
+           ", \"fillRate\": " + JsonInterval(p.fillRate) +
+           ", \"orderVolatility\": " + JsonInterval(p.orderVolatility) + "}";
+}
+
 void PrintJson(const ModelInputs& inputs, const OptimizationOutcome& outcome) {
     std::cout << "{\n  \"inputs\": {\"mean\": " << JsonNumber(inputs.meanDemand)
               << ", \"sd\": " << JsonNumber(inputs.sdDemand)
@@ -57,7 +121,20 @@ void PrintJson(const ModelInputs& inputs, const OptimizationOutcome& outcome) {
                   << ", \"p3Text\": " << JsonString(r.p3Text)
                   << ", \"volatilityText\": " << JsonString(r.volatilityText)
                   << ", \"evaluationRuns\": " << r.evaluationRuns
-                  << ", \"note\": " << JsonString(r.note) << "}";
+                  << ", \"note\": " << JsonString(r.note)
+                  << ", \"precision\": " << JsonPrecision(r.precision) << "}";
+    }
+    if (!outcome.comparisons.empty()) {
+        std::cout << ",\n  \"comparisons\": [";
+        for (std::size_t i = 0; i < outcome.comparisons.size(); ++i) {
+            const PolicyComparison& c = outcome.comparisons[i];
+            std::cout << (i ? ",\n    " : "\n    ")
+                      << "{\"first\": " << JsonString(PolicyName(c.first))
+                      << ", \"second\": " << JsonString(PolicyName(c.second))
+                      << ", \"difference\": " << JsonInterval(c.difference)
+                      << ", \"text\": " << JsonString(c.text) << "}";
+        }
+        std::cout << "\n  ]";
     }
     if (outcome.fault) std::cout << ",\n  \"fault\": " << JsonString(*outcome.fault);
     std::cout << "\n}" << std::endl;
@@ -88,7 +165,11 @@ void RunOptimizeCommand(const OptimizeOptions& options) {
 
     const OptimizationOutcome outcome = RunOptimization(inputs, callbacks);
     if (showProgress) std::cerr << "\r\033[K" << std::flush;
-    if (options.json) PrintJson(inputs, outcome);
+    if (options.json) {
+        PrintJson(inputs, outcome);
+    } else {
+        PrintPrecision(outcome);
+    }
     if (outcome.fault) {
         std::cerr << *outcome.fault << std::endl;
         throw CLI::RuntimeError(kExitFault);

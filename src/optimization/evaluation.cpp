@@ -38,6 +38,13 @@ void SimulatePolicy(EvaluationState& state, Real warmUpPeriods, Real measuredPer
     s.intervalSum = 0;
     s.intervalSumSq = 0;
     s.intervalCount = 0;
+    s.batchEnds.clear();
+    // The loop below makes floor(measuredPeriods) periods; batches only where each has some.
+    const Real batchLength = measuredPeriods >= kRunBatches && measuredPeriods < 0x1p62L
+                                 ? std::floor(measuredPeriods)
+                                 : 0;
+    int batch = 0;
+    std::size_t done = 0;
 
     ShiftingPipeline slots{pipeline.data(), L};
     const auto order = [&] { return placeOrder(pipeline, L); };
@@ -47,6 +54,7 @@ void SimulatePolicy(EvaluationState& state, Real warmUpPeriods, Real measuredPer
     }
 
     Real periodsSinceStockout = kNoStockoutYet;
+    s.measuredStartOnHand = s.onHand;
     const PeriodObserver measure{
         [&](Real arrived) { AddMoments(s.orderSum, s.orderSumSq, arrived); },
         [&](Real placed) {
@@ -62,6 +70,13 @@ void SimulatePolicy(EvaluationState& state, Real warmUpPeriods, Real measuredPer
         StepPeriod(slots, s.onHand, s.inventoryPosition, order, demand, measure);
         s.inventorySum = s.inventorySum + s.onHand;
         s.costSum = h * s.onHand + s.costSum;
+        ++done;
+        if (batchLength > 0 && batch < kRunBatches &&
+            done == BatchBoundary(batch, static_cast<std::size_t>(batchLength))) {
+            s.batchEnds.push_back({s.onHand, s.costSum, s.inventorySum, s.stockoutCount, s.orderSum,
+                                   s.orderSumSq, s.orderCount});
+            ++batch;
+        }
     }
 
     UpdateIntervalRatio(s, state.intervalRatio);

@@ -19,6 +19,14 @@ inline constexpr Real kMeasuredPeriods = 100000;  // BS and FOQ runs, final FP3 
 inline constexpr Real kP3WarmUpPeriods = 1000;    // every FP3 run
 inline constexpr Real kP3SearchPeriods = 20000;   // the FP3 runs of the P3 search
 
+// The measured periods of every evaluation run are cut into this many batches of (nearly) equal
+// length for the run's statistics; batch b ends after BatchBoundary(b, measured) periods.
+inline constexpr int kRunBatches = 40;
+inline std::size_t BatchBoundary(int batch, std::size_t measuredPeriods) {
+    return measuredPeriods / kRunBatches * static_cast<std::size_t>(batch + 1) +
+           (batch + 1 == kRunBatches ? measuredPeriods % kRunBatches : 0);
+}
+
 // The state one optimization owns. It shares nothing with the experiment: every evaluation run
 // simulates `policy` alone, on `evaluationPipeline`, and reseeds its streams at its start.
 struct EvaluationState {

@@ -58,37 +58,51 @@ void SimulateOnSequence(EvaluationState& state, std::size_t warmUpPeriods,
     std::int64_t intervalCount = 0;
     std::int64_t periodsSinceStockout = -1;  // kNoStockoutYet
     const std::size_t end = warmUpPeriods + measuredPeriods;
-    // StepPeriod written out: through its observer, the x87 registers no longer hold the sums
-    // here, and the runs take 25 to 30 % longer (measured on the BS and FOQ runs).
-    for (; t < end; ++t) {
-        if (abandoned()) return;
-        const Real& arriving = slots.Arriving();
-        onHand = onHand + arriving;
-        AddMoments(orderSum, orderSumSq, arriving);
-        slots.MoveOn();
-        const Real placed = order();
-        slots.Place(placed);
-        if (placed > 0) ++orderCount;
-        position = position + placed;
-        const Real d = demand();
-        onHand = onHand - d;
-        if (onHand < 0) {
-            if (periodsSinceStockout >= 0) {
-                ++intervalCount;
-                intervalSum += periodsSinceStockout;
-                intervalSumSq += periodsSinceStockout * periodsSinceStockout;
+    const Real measuredStartOnHand = onHand;
+    // The periods run batch by batch, with the sums taken at each batch's end outside the loop
+    // over its periods, which stays as tight as without batches.
+    const bool batched = measuredPeriods >= kRunBatches;
+    std::vector<BatchEnd> batchEnds;
+    if (batched) batchEnds.reserve(kRunBatches);
+    for (int batch = 0; batch < (batched ? kRunBatches : 1); ++batch) {
+        const std::size_t stop =
+            batched ? warmUpPeriods + BatchBoundary(batch, measuredPeriods) : end;
+        // The period step of policies/period_step.h written out: through its observer, the x87
+        // registers no longer hold the sums here, and the runs take 25 to 30 % longer.
+        for (; t < stop; ++t) {
+            if (abandoned()) return;
+            const Real& arriving = slots.Arriving();
+            onHand = onHand + arriving;
+            AddMoments(orderSum, orderSumSq, arriving);
+            slots.MoveOn();
+            const Real placed = order();
+            slots.Place(placed);
+            if (placed > 0) ++orderCount;
+            position = position + placed;
+            const Real d = demand();
+            onHand = onHand - d;
+            if (onHand < 0) {
+                if (periodsSinceStockout >= 0) {
+                    ++intervalCount;
+                    intervalSum += periodsSinceStockout;
+                    intervalSumSq += periodsSinceStockout * periodsSinceStockout;
+                }
+                periodsSinceStockout = 1;
+                ++stockoutCount;
+                costSum = costSum + (-onHand) * p;
+                position = (position - onHand) - d;
+                onHand = 0;
+            } else {
+                position = position - d;
+                if (periodsSinceStockout > 0) ++periodsSinceStockout;
             }
-            periodsSinceStockout = 1;
-            ++stockoutCount;
-            costSum = costSum + (-onHand) * p;
-            position = (position - onHand) - d;
-            onHand = 0;
-        } else {
-            position = position - d;
-            if (periodsSinceStockout > 0) ++periodsSinceStockout;
+            inventorySum = inventorySum + onHand;
+            costSum = h * onHand + costSum;
         }
-        inventorySum = inventorySum + onHand;
-        costSum = h * onHand + costSum;
+        if (batched) {
+            batchEnds.push_back({onHand, costSum, inventorySum, static_cast<Real>(stockoutCount),
+                                 orderSum, orderSumSq, static_cast<Real>(orderCount)});
+        }
     }
 
     if constexpr (requires { slots.Unwind(); }) slots.Unwind();
@@ -106,6 +120,8 @@ void SimulateOnSequence(EvaluationState& state, std::size_t warmUpPeriods,
     s.intervalSum = static_cast<Real>(intervalSum);
     s.intervalSumSq = static_cast<Real>(intervalSumSq);
     s.intervalCount = static_cast<Real>(intervalCount);
+    s.measuredStartOnHand = measuredStartOnHand;
+    s.batchEnds = std::move(batchEnds);
     UpdateIntervalRatio(s, state.intervalRatio);
 }
 

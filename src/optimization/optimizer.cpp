@@ -12,7 +12,9 @@
 #include "model/policy_kind.h"
 #include "optimization/concurrent_foq_search.h"
 #include "optimization/evaluation_on_sequence.h"
+#include "optimization/result_precision.h"
 #include "optimization/search.h"
+#include "stochastic/demand_sequence.h"
 
 namespace quendar {
 namespace {
@@ -76,9 +78,26 @@ OptimizationOutcome RunOptimization(const ModelInputs& inputs,
         evaluationRuns = 0;
         pollCancel();
     };
-    const auto report = [&](PolicyResult result) {
+    // The demands of the runs, for the demand of each batch: those drawn once, or drawn here
+    // for the optimization as written (their arithmetic is that of the runs, whose faults have
+    // been taken by then).
+    std::shared_ptr<const DemandSequence> demands;
+    const auto report = [&](PolicyResult result, Real warmUpPeriods) {
         if (auto fault = FloatingPointFault()) throw SearchStopped{std::move(fault)};
         result.evaluationRuns = evaluationRuns;
+        if (!demands) {
+            demands = state.evaluation.demandSequence;
+            if (!demands || demands->demands.size() < kDemandsOfOptimization) {
+                demands = std::make_shared<const DemandSequence>(
+                    DrawDemandSequence(state.evaluation.policy.demand, SeededDemandStreams(6),
+                                       kDemandsOfOptimization));
+            }
+        }
+        const PolicyState& last = state.evaluation.policy;
+        const std::size_t measured = static_cast<std::size_t>(last.period) - 1;
+        result.precision = PrecisionOfRun(
+            result.kind, last,
+            BatchDemands(demands->demands, static_cast<std::size_t>(warmUpPeriods), measured));
         outcome.results.push_back(result);
         if (callbacks.onResult) callbacks.onResult(outcome.results.back());
         ClearFloatingPointFaults();
@@ -109,7 +128,7 @@ OptimizationOutcome RunOptimization(const ModelInputs& inputs,
         PolicyResult result =
             ResultOfLastRun(PolicyKind::BaseStock, state.optimalBaseStockLevel, policy);
         if (baseStock.wideningBounded) result.note = wideningNote;
-        report(std::move(result));
+        report(std::move(result), state.evaluation.warmUpPeriods);
 
         startSearch(PolicyKind::OrderQuantity);
         BracketOutcome orderQuantity;
@@ -134,13 +153,24 @@ OptimizationOutcome RunOptimization(const ModelInputs& inputs,
         }
         result = ResultOfLastRun(PolicyKind::OrderQuantity, state.optimalOrderQuantity, policy);
         if (orderQuantity.wideningBounded) result.note = wideningNote;
-        report(std::move(result));
+        report(std::move(result), state.evaluation.warmUpPeriods);
 
         startSearch(PolicyKind::FixedP3);
         const P3SearchOutcome fixedP3 = OptimizeTargetP3(state);
         result = ResultOfLastRun(PolicyKind::FixedP3, policy.targetP3, policy);
         if (fixedP3.reachedRangeEnd) result.note = "P3 search reached the end of its range";
-        report(std::move(result));
+        report(std::move(result), kP3WarmUpPeriods);
+
+        const auto compare = [&](PolicyKind first, PolicyKind second) {
+            const auto comparison =
+                ComparePolicies(first, outcome.results[PolicyIndex(first)].precision, second,
+                                outcome.results[PolicyIndex(second)].precision);
+            if (comparison) outcome.comparisons.push_back(*comparison);
+        };
+        compare(PolicyKind::FixedP3, PolicyKind::BaseStock);
+        compare(PolicyKind::OrderQuantity, PolicyKind::BaseStock);
+        compare(PolicyKind::FixedP3, PolicyKind::OrderQuantity);
+        ClearFloatingPointFaults();
     } catch (const SearchStopped& stop) {
         outcome.fault = stop.fault;
         outcome.cancelled = !stop.fault;

@@ -9,6 +9,7 @@
 #include "model/inputs.h"
 #include "model/policy_kind.h"
 #include "optimization/levers.h"
+#include "optimization/result_precision.h"
 #include "policies/policy_state.h"
 
 namespace quendar {
@@ -32,6 +33,9 @@ struct PolicyResult {
     // the P3 search, the runs of the BS and FOQ searches it repeats included.
     int evaluationRuns = 0;
     std::string note;  // said next to the result, e.g. when the P3 search hit its range
+    // The precision of the figures, from the batches of the last run; beside the figures, which
+    // it does not change.
+    ResultPrecision precision;
 };
 
 struct OptimizationProgress {
@@ -52,6 +56,8 @@ struct OptimizationOutcome {
     std::vector<PolicyResult> results;  // those completed, in the order BS, FOQ, FP3
     bool cancelled = false;
     std::optional<std::string> fault;  // a floating-point fault ended the optimization
+    // Once all three results are in: FP3 − BS, FOQ − BS and FP3 − FOQ, paired by batch.
+    std::vector<PolicyComparison> comparisons;
 };
 
 // Reads E[D], s(D), L, h and p of validated inputs (ValidateOptimizationInputs), fits the demand

@@ -73,7 +73,15 @@ TEST(OptimizeCommand, DesignTimeInputsAsTableAndJson) {
                     "  " + column("inventoryText", 9) + "  " + column("p3Text", 5) + "  " +
                     column("volatilityText", 16) + "\n";
     }
-    EXPECT_EQ(plain.out, expected);
+    EXPECT_EQ(plain.out.substr(0, expected.size()), expected);
+    // Then the precision of each row and the paired comparisons.
+    EXPECT_NE(plain.out.find("95 % intervals by batch means (40 batches of 2500 periods):\n"
+                             "BS      costs 434.01 \u00b1 "),
+              std::string::npos)
+        << plain.out;
+    EXPECT_NE(plain.out.find("FP3 is cheaper than BS by 14.7 \u00b1 "), std::string::npos)
+        << plain.out;
+    EXPECT_NE(json.out.find("\"comparisons\": ["), std::string::npos) << json.out;
 }
 
 }  // namespace

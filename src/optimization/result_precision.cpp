@@ -1,0 +1,104 @@
+#include "optimization/result_precision.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "optimization/evaluation.h"
+
+namespace quendar {
+
+std::vector<Real> BatchDemands(const std::vector<Real>& demands, std::size_t warmUp,
+                               std::size_t measured) {
+    std::vector<Real> sums;
+    if (measured < kRunBatches || demands.size() < warmUp + measured) return sums;
+    std::size_t t = warmUp;
+    for (int batch = 0; batch < kRunBatches; ++batch) {
+        Real sum = 0;
+        for (const std::size_t stop = warmUp + BatchBoundary(batch, measured); t < stop; ++t) {
+            sum = sum + demands[t];
+        }
+        sums.push_back(sum);
+    }
+    return sums;
+}
+
+ResultPrecision PrecisionOfRun(PolicyKind kind, const PolicyState& policy,
+                               const std::vector<Real>& batchDemands) {
+    ResultPrecision precision;
+    const std::vector<BatchEnd>& ends = policy.batchEnds;
+    if (ends.size() != static_cast<std::size_t>(kRunBatches)) return precision;
+    const std::size_t measured = static_cast<std::size_t>(policy.period) - 1;
+    precision.batchLength = static_cast<double>(measured / kRunBatches);
+
+    std::vector<double> costs, inventory, p3;
+    std::vector<std::vector<double>> fill(2), orders(3);  // lost, demand; sum, squares, count
+    BatchEnd start;
+    start.onHand = policy.measuredStartOnHand;
+    std::size_t periodsBefore = 0;
+    for (int b = 0; b < kRunBatches; ++b) {
+        const BatchEnd& end = ends[static_cast<std::size_t>(b)];
+        const std::size_t periodsAfter = BatchBoundary(b, measured);
+        const double n = static_cast<double>(periodsAfter - periodsBefore);
+        costs.push_back(static_cast<double>(end.costSum - start.costSum) / n);
+        inventory.push_back(static_cast<double>(end.inventorySum - start.inventorySum) / n);
+        p3.push_back(1 - static_cast<double>(end.stockoutCount - start.stockoutCount) / n);
+        const Real arrived = end.orderSum - start.orderSum;
+        if (batchDemands.size() == ends.size()) {
+            const Real demand = batchDemands[static_cast<std::size_t>(b)];
+            fill[0].push_back(static_cast<double>(demand - arrived + end.onHand - start.onHand));
+            fill[1].push_back(static_cast<double>(demand));
+        }
+        orders[0].push_back(static_cast<double>(arrived));
+        orders[1].push_back(static_cast<double>(end.orderSumSq - start.orderSumSq));
+        orders[2].push_back(static_cast<double>(end.orderCount - start.orderCount));
+        start = end;
+        periodsBefore = periodsAfter;
+    }
+    precision.batchCosts = costs;
+    precision.costs = BatchMeansInterval(costs);
+    precision.inventory = BatchMeansInterval(inventory);
+    precision.p3 = BatchMeansInterval(p3);
+    if (!fill[0].empty()) {
+        precision.fillRate = JackknifeInterval(fill, [](const std::vector<double>& sums) {
+            return sums[1] > 0 ? 1 - sums[0] / sums[1] : std::nan("");
+        });
+    }
+    if (kind != PolicyKind::OrderQuantity) {
+        // As the results form it: the mean of the arriving orders over the positive ones placed.
+        precision.orderVolatility = JackknifeInterval(orders, [](const std::vector<double>& sums) {
+            if (!(sums[2] > 0)) return 0.0;
+            const double mu = sums[0] / sums[2];
+            const double variance = sums[1] / sums[2] - mu * mu;
+            return variance > 0 ? std::sqrt(variance) / mu : 0.0;
+        });
+    }
+    return precision;
+}
+
+std::optional<PolicyComparison> ComparePolicies(PolicyKind first, const ResultPrecision& a,
+                                                PolicyKind second, const ResultPrecision& b) {
+    if (a.batchCosts.empty() || a.batchCosts.size() != b.batchCosts.size()) return std::nullopt;
+    std::vector<double> differences;
+    for (std::size_t i = 0; i < a.batchCosts.size(); ++i) {
+        differences.push_back(a.batchCosts[i] - b.batchCosts[i]);
+    }
+    const std::optional<ConfidenceInterval> interval = BatchMeansInterval(differences);
+    if (!interval) return std::nullopt;
+    PolicyComparison comparison{first, second, *interval, {}};
+    const double d = interval->estimate;
+    const double w = interval->halfWidth;
+    char text[160];
+    if (std::fabs(d) > w) {
+        std::snprintf(text, sizeof text, "%s is cheaper than %s by %.1f \u00b1 %.1f per period",
+                      PolicyName(d < 0 ? first : second), PolicyName(d < 0 ? second : first),
+                      std::fabs(d), w);
+    } else {
+        std::snprintf(text, sizeof text,
+                      "%s and %s cannot be told apart: %s costs %+.1f \u00b1 %.1f per period more",
+                      PolicyName(first), PolicyName(second), PolicyName(first), d, w);
+    }
+    comparison.text = text;
+    return comparison;
+}
+
+}  // namespace quendar

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/real.h"
+#include "model/policy_kind.h"
+#include "optimization/run_statistics.h"
+#include "policies/policy_state.h"
+
+namespace quendar {
+
+// How precise the long-run figures of one policy's final evaluation run are: 95 % intervals by
+// batch means over its measured periods (kRunBatches batches), the ratios (fill rate, order
+// volatility) by the jackknife over the same batches. Each interval is missing where it cannot be
+// formed (too few periods, no demand, FOQ's volatility, which is 0 by definition).
+struct ResultPrecision {
+    std::optional<ConfidenceInterval> costs;
+    std::optional<ConfidenceInterval> inventory;
+    std::optional<ConfidenceInterval> p3;
+    std::optional<ConfidenceInterval> fillRate;  // satisfied demand over demand
+    std::optional<ConfidenceInterval> orderVolatility;
+    double batchLength = 0;          // measured periods per batch before any merging
+    std::vector<double> batchCosts;  // the average cost of each batch, for paired comparisons
+};
+
+// From the batch ends the run left and the demand of each of its batches, in order.
+ResultPrecision PrecisionOfRun(PolicyKind kind, const PolicyState& policy,
+                               const std::vector<Real>& batchDemands);
+
+// The demand of each batch of a run whose measured periods start after `warmUp` periods, from the
+// demands drawn for the run, draw n at index n - 1.
+std::vector<Real> BatchDemands(const std::vector<Real>& demands, std::size_t warmUp,
+                               std::size_t measured);
+
+// The difference of the average costs of two policies (first − second) from the batches of their
+// final runs, which face the same demand sequence: paired by batch, the common demand cancels
+// from the spread. (The BS and FOQ runs warm up for 2000 periods, the FP3 run for 1000, so their
+// batches overlap by most, not all, of their periods.)
+struct PolicyComparison {
+    PolicyKind first = PolicyKind::BaseStock;
+    PolicyKind second = PolicyKind::BaseStock;
+    ConfidenceInterval difference;
+    std::string text;  // e.g. "FP3 is cheaper than BS by 14.7 ± 0.9 per period"
+};
+
+std::optional<PolicyComparison> ComparePolicies(PolicyKind first, const ResultPrecision& a,
+                                                PolicyKind second, const ResultPrecision& b);
+
+}  // namespace quendar
