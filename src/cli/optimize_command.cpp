@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "common/number_text.h"
 #include "model/inputs.h"
 #include "model/policy_kind.h"
 #include "model/validation.h"
@@ -19,6 +20,7 @@ namespace {
 struct OptimizeOptions {
     DemandAndCostOptions demandAndCost;
     bool json = false;
+    bool searchCsv = false;
 };
 
 std::string Padded(const std::string& text, std::size_t width) {
@@ -78,6 +80,15 @@ void PrintPrecision(const OptimizationOutcome& outcome) {
         std::cout << "\n";
     }
     for (const PolicyComparison& c : outcome.comparisons) std::cout << c.text << "\n";
+    if (outcome.results.size() >= 2) {
+        const PolicyResult& bs = outcome.results[0];
+        const PolicyResult& foq = outcome.results[1];
+        std::cout << "Within 1 % of the least cost (evaluated points): S "
+                  << FormatFixed(bs.nearOptimalLow, 0, 2) << " to "
+                  << FormatFixed(bs.nearOptimalHigh, 0, 2) << ", Q "
+                  << FormatFixed(foq.nearOptimalLow, 0, 2) << " to "
+                  << FormatFixed(foq.nearOptimalHigh, 0, 2) << "\n";
+    }
     std::cout << std::flush;
 }
 
@@ -88,6 +99,36 @@ std::string JsonInterval(const std::optional<ConfidenceInterval>& interval) {
            ", \"batches\": " + std::to_string(interval->batches) +
            ", \"lag1Autocorrelation\": " + StatisticNumber(interval->lag1) +
            ", \"merged\": " + (interval->merged ? "true" : "false") + "}";
+}
+
+std::string JsonSearch(const PolicyResult& r) {
+    std::string points;
+    for (const SearchPoint& point : r.searchPoints) {
+        points += (points.empty() ? "[" : ", [") + JsonNumber(point.parameter) + ", " +
+                  JsonNumber(point.value) + "]";
+    }
+    std::string text = "{\"points\": [" + points + "]";
+    if (r.kind == PolicyKind::FixedP3) {
+        text += ", \"pointsAre\": \"target, interval ratio\", \"threshold\": " +
+                JsonNumber(r.searchThreshold);
+    } else {
+        text += ", \"pointsAre\": \"parameter, cost\", \"withinOnePercentOfLeastCost\": [" +
+                JsonNumber(r.nearOptimalLow) + ", " + JsonNumber(r.nearOptimalHigh) + "]";
+    }
+    return text + "}";
+}
+
+// Every point each search evaluated, one CSV row a point.
+void PrintSearchCsv(const OptimizationOutcome& outcome) {
+    std::cout << "policy,parameter,value,valueIs\n";
+    for (const PolicyResult& r : outcome.results) {
+        for (const SearchPoint& point : r.searchPoints) {
+            std::cout << PolicyName(r.kind) << "," << JsonNumber(point.parameter) << ","
+                      << JsonNumber(point.value) << ","
+                      << (r.kind == PolicyKind::FixedP3 ? "interval ratio" : "cost") << "\n";
+        }
+    }
+    std::cout << std::flush;
 }
 
 std::string JsonPrecision(const ResultPrecision& p) {
@@ -122,7 +163,8 @@ void PrintJson(const ModelInputs& inputs, const OptimizationOutcome& outcome) {
                   << ", \"volatilityText\": " << JsonString(r.volatilityText)
                   << ", \"evaluationRuns\": " << r.evaluationRuns
                   << ", \"note\": " << JsonString(r.note)
-                  << ", \"precision\": " << JsonPrecision(r.precision) << "}";
+                  << ", \"precision\": " << JsonPrecision(r.precision)
+                  << ", \"search\": " << JsonSearch(r) << "}";
     }
     if (!outcome.comparisons.empty()) {
         std::cout << ",\n  \"comparisons\": [";
@@ -155,7 +197,7 @@ void RunOptimizeCommand(const OptimizeOptions& options) {
                       << " (evaluation runs: " << progress.evaluationRuns << ")  " << std::flush;
         };
     }
-    if (!options.json) {
+    if (!options.json && !options.searchCsv) {
         PrintTableHeader();
         callbacks.onResult = [showProgress](const PolicyResult& result) {
             if (showProgress) std::cerr << "\r\033[K" << std::flush;
@@ -167,6 +209,8 @@ void RunOptimizeCommand(const OptimizeOptions& options) {
     if (showProgress) std::cerr << "\r\033[K" << std::flush;
     if (options.json) {
         PrintJson(inputs, outcome);
+    } else if (options.searchCsv) {
+        PrintSearchCsv(outcome);
     } else {
         PrintPrecision(outcome);
     }
@@ -183,7 +227,13 @@ void AddOptimizeCommand(CLI::App& app) {
     CLI::App* command =
         app.add_subcommand("optimize", "Find the optimal S, Q and P3 target by simulation");
     AddDemandAndCostOptions(*command, options->demandAndCost);
-    command->add_flag("--json", options->json, "Print the results as one JSON object");
+    CLI::Option* json =
+        command->add_flag("--json", options->json, "Print the results as one JSON object");
+    command
+        ->add_flag("--search-csv", options->searchCsv,
+                   "Print every point the searches evaluated as CSV: policy, parameter, cost "
+                   "(or P3 target and interval ratio)")
+        ->excludes(json);
     command->callback([options] { RunOptimizeCommand(*options); });
 }
 

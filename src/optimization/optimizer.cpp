@@ -23,6 +23,23 @@ namespace {
 constexpr std::size_t kDemandsOfOptimization = static_cast<std::size_t>(
     std::max(kWarmUpPeriods + kMeasuredPeriods, kP3WarmUpPeriods + kMeasuredPeriods));
 
+// The evaluated parameters whose cost lies within 1 % of the least evaluated cost.
+void NearOptimalRange(const std::vector<SearchPoint>& points, PolicyResult& result) {
+    if (points.empty()) return;
+    Real least = points.front().value;
+    for (const SearchPoint& point : points) least = point.value < least ? point.value : least;
+    bool first = true;
+    for (const SearchPoint& point : points) {
+        if (!(point.value <= least + 0.01L * (least < 0 ? -least : least))) continue;
+        if (first || point.parameter < result.nearOptimalLow)
+            result.nearOptimalLow = point.parameter;
+        if (first || point.parameter > result.nearOptimalHigh) {
+            result.nearOptimalHigh = point.parameter;
+        }
+        first = false;
+    }
+}
+
 // The four figures of the last run of the search just finished.
 PolicyResult ResultOfLastRun(PolicyKind kind, Real parameter, const PolicyState& policy) {
     const Real N = kMeasuredPeriods;
@@ -93,6 +110,7 @@ OptimizationOutcome RunOptimization(const ModelInputs& inputs,
                                        kDemandsOfOptimization));
             }
         }
+        if (result.kind != PolicyKind::FixedP3) NearOptimalRange(result.searchPoints, result);
         const PolicyState& last = state.evaluation.policy;
         const std::size_t measured = static_cast<std::size_t>(last.period) - 1;
         result.precision = PrecisionOfRun(
@@ -128,6 +146,7 @@ OptimizationOutcome RunOptimization(const ModelInputs& inputs,
         PolicyResult result =
             ResultOfLastRun(PolicyKind::BaseStock, state.optimalBaseStockLevel, policy);
         if (baseStock.wideningBounded) result.note = wideningNote;
+        result.searchPoints = state.baseStockSearch->points;
         report(std::move(result), state.evaluation.warmUpPeriods);
 
         startSearch(PolicyKind::OrderQuantity);
@@ -153,11 +172,14 @@ OptimizationOutcome RunOptimization(const ModelInputs& inputs,
         }
         result = ResultOfLastRun(PolicyKind::OrderQuantity, state.optimalOrderQuantity, policy);
         if (orderQuantity.wideningBounded) result.note = wideningNote;
+        result.searchPoints = state.orderQuantitySearch->points;
         report(std::move(result), state.evaluation.warmUpPeriods);
 
         startSearch(PolicyKind::FixedP3);
         const P3SearchOutcome fixedP3 = OptimizeTargetP3(state);
         result = ResultOfLastRun(PolicyKind::FixedP3, policy.targetP3, policy);
+        result.searchPoints = fixedP3.steps;
+        result.searchThreshold = fixedP3.threshold;
         if (fixedP3.reachedRangeEnd) result.note = "P3 search reached the end of its range";
         report(std::move(result), kP3WarmUpPeriods);
 

@@ -10,6 +10,7 @@
 #include "model/policy_kind.h"
 #include "optimization/levers.h"
 #include "optimization/result_precision.h"
+#include "optimization/search_point.h"
 #include "policies/policy_state.h"
 
 namespace quendar {
@@ -36,6 +37,14 @@ struct PolicyResult {
     // The precision of the figures, from the batches of the last run; beside the figures, which
     // it does not change.
     ResultPrecision precision;
+    // What the search evaluated, in order: (S or Q, cost) for BS and FOQ, (P3 target, interval
+    // ratio) for FP3, whose search moves the target until the ratio meets searchThreshold.
+    std::vector<SearchPoint> searchPoints;
+    Real searchThreshold = 0;
+    // BS and FOQ: the smallest and largest evaluated parameter whose cost lies within 1 % of the
+    // least evaluated cost, how much room there is to round the parameter.
+    Real nearOptimalLow = 0;
+    Real nearOptimalHigh = 0;
 };
 
 struct OptimizationProgress {

@@ -34,6 +34,7 @@ Real RecordedCost(OptimizationState& state, SearchRecord& record,
                   Real (*penalizedCost)(OptimizationState&, Real), Real parameter) {
     record.evaluationRuns = record.evaluationRuns + 1;
     const Real cost = penalizedCost(state, parameter);
+    record.points.push_back({parameter, cost});
     if (state.evaluation.policy.intervalCount > 0) {
         record.recordedInterval = true;
         record.intervalRatio = state.evaluation.intervalRatio;
@@ -271,12 +272,16 @@ P3SearchOutcome OptimizeTargetP3(OptimizationState& state) {
         }
         AfterEvaluationRun(state);
     };
+    P3SearchOutcome outcome;
+    outcome.threshold = threshold;
     const P3Bracket bracket = SearchTargetP3(start, threshold, [&](Real target) {
         run(target, kP3SearchPeriods);
+        outcome.steps.push_back({target, state.evaluation.intervalRatio});
         return state.evaluation.intervalRatio;
     });
     run(bracket.target, kMeasuredPeriods);
-    return {bracket.reachedRangeEnd};
+    outcome.reachedRangeEnd = bracket.reachedRangeEnd;
+    return outcome;
 }
 
 }  // namespace quendar

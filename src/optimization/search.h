@@ -3,17 +3,20 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/real.h"
 #include "optimization/evaluation.h"
+#include "optimization/search_point.h"
 
 namespace quendar {
 
 // What a BS or FOQ search leaves that the P3 search reads when it repeats the search: the same
 // inputs and seeds give the same runs, so the record stands for the repetition.
 struct SearchRecord {
-    Real result = 0;     // optimalBaseStockLevel or optimalOrderQuantity
-    PolicyState policy;  // the policy after the last run, made at the result
+    Real result = 0;                  // optimalBaseStockLevel or optimalOrderQuantity
+    std::vector<SearchPoint> points;  // every cost call, in order
+    PolicyState policy;               // the policy after the last run, made at the result
     int evaluationRuns = 0;
     bool recordedInterval = false;  // some run recorded a stock-out interval
     Real intervalRatio = 0;         // the ratio the last of them left
@@ -95,6 +98,8 @@ P3Bracket SearchTargetP3(Real start, Real threshold, const RatioFunction& ratioA
 
 struct P3SearchOutcome {
     bool reachedRangeEnd = false;
+    Real threshold = 0;
+    std::vector<SearchPoint> steps;  // every run of the search proper, final run excluded
 };
 
 // Repeats OptimizeBaseStock and OptimizeOrderQuantity, starts from the cheaper policy's

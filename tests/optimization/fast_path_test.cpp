@@ -111,6 +111,12 @@ Recorded Optimize(const ModelInputs& inputs, const OptimizationLevers& levers,
             a.note != b.note) {
             return fail() << "result " << i;
         }
+        // What the searches evaluated, and the statistics of the last run, also agree.
+        if (a.searchPoints != b.searchPoints || !SameBits(a.nearOptimalLow, b.nearOptimalLow) ||
+            !SameBits(a.nearOptimalHigh, b.nearOptimalHigh) ||
+            a.precision.batchCosts != b.precision.batchCosts) {
+            return fail() << "search points or statistics of result " << i;
+        }
     }
     return ::testing::AssertionSuccess();
 }

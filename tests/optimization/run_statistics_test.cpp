@@ -158,6 +158,18 @@ TEST(RunOptimization, ReportsThePrecisionOfEveryFigure) {
             EXPECT_NEAR(p.orderVolatility->estimate, static_cast<double>(r.orderVolatility), 1e-9);
         }
     }
+    // Every run of the BS and FOQ searches is a point of their trace, the last at the result; the
+    // range within 1 % of the least cost holds the result. The P3 search lists its steps.
+    for (const PolicyResult& r : {outcome.results[0], outcome.results[1]}) {
+        ASSERT_EQ(r.searchPoints.size(), static_cast<std::size_t>(r.evaluationRuns));
+        EXPECT_EQ(r.searchPoints.back().parameter, r.parameter);
+        EXPECT_EQ(r.searchPoints.back().value, r.costs);
+        EXPECT_LE(r.nearOptimalLow, r.parameter);
+        EXPECT_GE(r.nearOptimalHigh, r.parameter);
+    }
+    const PolicyResult& fp3 = outcome.results[2];
+    EXPECT_FALSE(fp3.searchPoints.empty());
+    EXPECT_EQ(fp3.searchThreshold, 39);  // (2 p + h) / h
     ASSERT_EQ(outcome.comparisons.size(), 3u);
     const PolicyComparison& fp3AgainstBs = outcome.comparisons[0];
     EXPECT_EQ(fp3AgainstBs.first, PolicyKind::FixedP3);
