@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -10,6 +11,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -28,18 +30,10 @@
 #include "model/validation.h"
 
 namespace quendar {
-namespace {
-
-Real Read(const QString& text) { return ReadNumber(text.toStdString()); }
-
-Real Read(const QLineEdit* field) { return Read(field->text()); }
-
-}  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
-      messageSink(
-          [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); }),
+      messageSink([this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); }),
       optimizer([](const ModelInputs& inputs, const OptimizationCallbacks& callbacks) {
           return RunOptimization(inputs, callbacks);
       }) {
@@ -47,8 +41,10 @@ MainWindow::MainWindow(QWidget* parent)
     buildUi();
 
     for (QLineEdit* field :
-         {meanDemandEdit, sdDemandEdit, leadTimeEdit, holdingCostEdit, penaltyCostEdit})
+         {meanDemandEdit, sdDemandEdit, leadTimeEdit, holdingCostEdit, penaltyCostEdit}) {
         connect(field, &QLineEdit::textChanged, this, [this] { needInitiation(); });
+        connect(field, &QLineEdit::textChanged, policyTable, &PolicyTable::markAllStale);
+    }
     connect(policyTable, &PolicyTable::parameterChanged, this, [this] { needInitiation(); });
     optimizeButton->installEventFilter(this);
     simulationButton->installEventFilter(this);
@@ -65,6 +61,18 @@ MainWindow::MainWindow(QWidget* parent)
             [this] { guarded([this] { bitBtn2Click(); }); });
     connect(cancelButton, &QPushButton::clicked, this,
             [this] { guarded([this] { cancelOptimization(); }); });
+
+    // Esc ends the work that is running, whichever control has the focus.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        guarded([this] {
+            if (optimization) {
+                cancelOptimization();
+            } else if (windowState.simulationRunning) {
+                endSimulation(true);
+            }
+        });
+    });
 
     simulationTimer = new QTimer(this);
     simulationTimer->setSingleShot(true);
@@ -112,11 +120,13 @@ QWidget* MainWindow::buildInputs() {
     auto* box = new QGroupBox;
     auto* grid = new QGridLayout(box);
     grid->setHorizontalSpacing(8);
-    meanDemandEdit = MakeField(1, design.meanDemand);
-    sdDemandEdit = MakeField(2, design.sdDemand);
-    leadTimeEdit = MakeField(3, design.leadTime);
-    holdingCostEdit = MakeField(9, design.holdingCost);
-    penaltyCostEdit = MakeField(10, design.penaltyCost);
+    meanDemandEdit = MakeField(1, design.meanDemand, tr("E[D]: in items per period"));
+    sdDemandEdit = MakeField(2, design.sdDemand, tr("s(D): in items per period"));
+    leadTimeEdit = MakeField(3, design.leadTime,
+                             tr("L: in periods, rounded to a whole number from 1 to 1200"));
+    holdingCostEdit =
+        MakeField(9, design.holdingCost, tr("h: cost per item on stock at the end of a period"));
+    penaltyCostEdit = MakeField(10, design.penaltyCost, tr("p: cost per item of lost demand"));
 
     grid->addWidget(MakeLabel(1, tr("E[D]"), tr("Average demand per review period")), 0, 0);
     grid->addWidget(meanDemandEdit, 0, 1);
@@ -165,8 +175,11 @@ QWidget* MainWindow::buildButtons() {
     for (QPushButton* b : {optimizeButton, initiateButton, nextButton, simulationButton})
         b->setMinimumWidth(buttonWidth);
 
-    lengthEdit = MakeField(33, design.simulationLength);
-    speedEdit = MakeField(34, design.simulationSpeed);
+    lengthEdit = MakeField(33, design.simulationLength,
+                           tr("Periods the automatic simulation covers, rounded up, at least 1"));
+    speedEdit = MakeField(34, design.simulationSpeed,
+                          tr("Periods per quarter second: the pause after each period is "
+                             "250 ms divided by the speed"));
 
     grid->addWidget(optimizeButton, 0, 0);
     grid->addWidget(initiateButton, 1, 0);
@@ -214,7 +227,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         (watched == optimizeButton || watched == simulationButton)) {
         // The focus moving to another window or a popup is no focus leaving the button.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            !refusalMovesFocus)
             needInitiation();
     }
     return QMainWindow::eventFilter(watched, event);
@@ -244,6 +258,49 @@ void MainWindow::showMessage(const QString& text) {
     if (messageSink) messageSink(text);
 }
 
+void MainWindow::refuse(const InputRefusal& refusal) {
+    showMessage(FromStd(refusal.message));
+    QLineEdit* field = fieldOf(refusal.field);
+    // The refused action changes nothing: the focus it moves is no focus leaving its button.
+    refusalMovesFocus = true;
+    field->setFocus(Qt::OtherFocusReason);
+    refusalMovesFocus = false;
+    field->selectAll();
+}
+
+QLineEdit* MainWindow::fieldOf(InputField field) const {
+    switch (field) {
+        case InputField::MeanDemand:
+            return meanDemandEdit;
+        case InputField::SdDemand:
+            return sdDemandEdit;
+        case InputField::LeadTime:
+            return leadTimeEdit;
+        case InputField::HoldingCost:
+            return holdingCostEdit;
+        case InputField::PenaltyCost:
+            return penaltyCostEdit;
+        case InputField::BaseStockLevel:
+            return policyTable->parameterField(PolicyKind::BaseStock);
+        case InputField::OrderQuantity:
+            return policyTable->parameterField(PolicyKind::OrderQuantity);
+        case InputField::TargetP3:
+            return policyTable->parameterField(PolicyKind::FixedP3);
+        case InputField::SimulationLength:
+            return lengthEdit;
+        case InputField::SimulationSpeed:
+            return speedEdit;
+    }
+    return meanDemandEdit;
+}
+
+std::optional<InputRefusal> MainWindow::readField(InputField field, Real& value) const {
+    const std::string text = fieldOf(field)->text().toStdString();
+    if (auto refusal = RefuseFieldText(field, text)) return refusal;
+    value = ReadNumber(text);
+    return std::nullopt;
+}
+
 void MainWindow::needInitiation() { windowState.needsInitiation = true; }
 
 void MainWindow::bitBtn2Click() { close(); }
@@ -251,18 +308,19 @@ void MainWindow::bitBtn2Click() { close(); }
 // ---------------------------------------------------------------------------------------------
 // The period-by-period experiment
 
-ModelInputs MainWindow::readExperimentInputs() const {
-    ModelInputs inputs = readOptimizationInputs();
-    inputs.baseStockLevel = Read(policyTable->parameterText(PolicyKind::BaseStock));
-    inputs.orderQuantity = Read(policyTable->parameterText(PolicyKind::OrderQuantity));
-    inputs.targetP3 = Read(policyTable->parameterText(PolicyKind::FixedP3));
-    return inputs;
+std::optional<InputRefusal> MainWindow::readExperimentInputs(ModelInputs& inputs) const {
+    if (auto refusal = readOptimizationInputs(inputs)) return refusal;
+    if (auto refusal = readField(InputField::BaseStockLevel, inputs.baseStockLevel)) return refusal;
+    if (auto refusal = readField(InputField::OrderQuantity, inputs.orderQuantity)) return refusal;
+    if (auto refusal = readField(InputField::TargetP3, inputs.targetP3)) return refusal;
+    return RefuseExperimentInputs(inputs);
 }
 
 void MainWindow::button4Click() {
-    const ModelInputs inputs = readExperimentInputs();
-    if (const auto refusal = ValidateExperimentInputs(inputs)) {
-        showMessage(FromStd(*refusal));
+    statusText->clear();
+    ModelInputs inputs;
+    if (const auto refusal = readExperimentInputs(inputs)) {
+        refuse(*refusal);
         return;
     }
     ClearFloatingPointFaults();
@@ -293,6 +351,7 @@ bool MainWindow::advanceAndShow() {
 }
 
 void MainWindow::button3Click() {
+    statusText->clear();
     if (windowState.needsInitiation || !windowState.experiment) {
         showMessage(tr("Initiate system first"));
         return;
@@ -305,14 +364,18 @@ void MainWindow::button2Click() {
         endSimulation(true);
         return;
     }
-    const Real length = Read(lengthEdit);
-    const Real speed = Read(speedEdit);
+    statusText->clear();
     if (windowState.needsInitiation || !windowState.experiment) {
         showMessage(tr("Initiate system first"));
         return;
     }
-    if (const auto refusal = ValidateSimulationSpeed(speed)) {
-        showMessage(FromStd(*refusal));
+    Real length = 0;
+    Real speed = 0;
+    std::optional<InputRefusal> refusal = readField(InputField::SimulationLength, length);
+    if (!refusal) refusal = readField(InputField::SimulationSpeed, speed);
+    if (!refusal) refusal = RefuseSimulationSpeed(speed);
+    if (refusal) {
+        refuse(*refusal);
         return;
     }
     windowState.simulationRunning = true;
@@ -357,6 +420,16 @@ void MainWindow::endSimulation(bool finished) {
 }
 
 void MainWindow::setControlsEnabled(bool enabled) {
+    // Disabling the control with the focus would pass the focus on along the tab order, as far as
+    // "Stop", where the next Space or Enter would close the window. The focus waits on the control
+    // that ends the work instead and comes back when the work ends.
+    if (!enabled) {
+        focusBeforeWork = QApplication::focusWidget();
+        QWidget* holder = windowState.simulationRunning ? static_cast<QWidget*>(simulationButton)
+                                                        : static_cast<QWidget*>(cancelButton);
+        if (focusBeforeWork && isAncestorOf(focusBeforeWork) && focusBeforeWork != holder)
+            holder->setFocus(Qt::OtherFocusReason);
+    }
     for (QLineEdit* field :
          {meanDemandEdit, sdDemandEdit, leadTimeEdit, holdingCostEdit, penaltyCostEdit})
         field->setEnabled(enabled);
@@ -365,33 +438,49 @@ void MainWindow::setControlsEnabled(bool enabled) {
     for (QPushButton* button : {optimizeButton, initiateButton, nextButton})
         button->setEnabled(enabled);
     simulationButton->setEnabled(enabled || windowState.simulationRunning);
+    if (enabled) {
+        QWidget* focus = QApplication::focusWidget();
+        const bool workControl = !focus || focus == stopButton || focus == cancelButton ||
+                                 focus == simulationButton || focus == centralWidget();
+        if (workControl) {
+            QWidget* back = focusBeforeWork && focusBeforeWork->isEnabled() &&
+                                    focusBeforeWork->isVisible() && focusBeforeWork != stopButton
+                                ? focusBeforeWork.data()
+                                : static_cast<QWidget*>(initiateButton);
+            back->setFocus(Qt::OtherFocusReason);
+        }
+        focusBeforeWork.clear();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
 // The optimization
 
-ModelInputs MainWindow::readOptimizationInputs() const {
-    ModelInputs inputs;
-    inputs.meanDemand = Read(meanDemandEdit);
-    inputs.sdDemand = Read(sdDemandEdit);
-    inputs.leadTime = Read(leadTimeEdit);
-    inputs.holdingCost = Read(holdingCostEdit);
-    inputs.penaltyCost = Read(penaltyCostEdit);
-    return inputs;
+std::optional<InputRefusal> MainWindow::readOptimizationInputs(ModelInputs& inputs) const {
+    if (auto refusal = readField(InputField::MeanDemand, inputs.meanDemand)) return refusal;
+    if (auto refusal = readField(InputField::SdDemand, inputs.sdDemand)) return refusal;
+    if (auto refusal = readField(InputField::LeadTime, inputs.leadTime)) return refusal;
+    if (auto refusal = readField(InputField::HoldingCost, inputs.holdingCost)) return refusal;
+    if (auto refusal = readField(InputField::PenaltyCost, inputs.penaltyCost)) return refusal;
+    return std::nullopt;
 }
 
 void MainWindow::button1Click() {
-    const ModelInputs inputs = readOptimizationInputs();
-    if (const auto refusal = ValidateOptimizationInputs(inputs)) {
-        showMessage(FromStd(*refusal));
+    statusText->clear();
+    ModelInputs inputs;
+    std::optional<InputRefusal> refusal = readOptimizationInputs(inputs);
+    if (!refusal) refusal = RefuseOptimizationInputs(inputs);
+    if (refusal) {
+        refuse(*refusal);
         return;
     }
     windowState.optimizationRunning = true;
-    setControlsEnabled(false);
-    statusText->setText(tr("Optimizing the BS policy ..."));
     busyIndicator->show();
     cancelButton->setEnabled(true);
     cancelButton->show();
+    setControlsEnabled(false);
+    policyTable->markAllStale();
+    statusText->setText(tr("Optimizing the BS policy ..."));
 
     const int id = ++optimizationId;
     OptimizationTask::Handlers handlers;
@@ -426,9 +515,10 @@ void MainWindow::endOptimization(const OptimizationOutcome& outcome) {
     ++optimizationId;
     for (const PolicyResult& result : outcome.results) showOptimizationResult(result);
     windowState.optimizationRunning = false;
+    // The controls first: hiding the focused "Cancel optimization" would pass the focus on.
+    setControlsEnabled(true);
     busyIndicator->hide();
     cancelButton->hide();
-    setControlsEnabled(true);
 
     QStringList notes;
     for (const PolicyResult& result : outcome.results)
@@ -445,6 +535,8 @@ void MainWindow::endOptimization(const OptimizationOutcome& outcome) {
 void MainWindow::cancelOptimization() {
     if (!optimization) return;
     optimization->cancel();
+    // Disabled, the button would pass the focus on along the tab order, as far as "Stop".
+    if (cancelButton->hasFocus()) centralWidget()->setFocus(Qt::OtherFocusReason);
     cancelButton->setEnabled(false);
     statusText->setText(tr("Cancelling the optimization ..."));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "experiment/experiment.h"
 #include "model/inputs.h"
 #include "model/policy_kind.h"
+#include "model/validation.h"
 
 class QLabel;
 class QLineEdit;
@@ -76,8 +78,14 @@ class MainWindow : public QMainWindow {
     void guarded(const std::function<void()>& handler);
     void showMessage(const QString& text);
 
-    ModelInputs readExperimentInputs() const;
-    ModelInputs readOptimizationInputs() const;
+    // The inputs the action reads, or the refusal of the first field whose text is not wholly a
+    // number or whose value the core refuses.
+    std::optional<InputRefusal> readExperimentInputs(ModelInputs& inputs) const;
+    std::optional<InputRefusal> readOptimizationInputs(ModelInputs& inputs) const;
+    std::optional<InputRefusal> readField(InputField field, Real& value) const;
+    QLineEdit* fieldOf(InputField field) const;
+    // Shows the refusal; after OK the focus is in the offending field, its text selected.
+    void refuse(const InputRefusal& refusal);
     void resetExperimentDisplay(const Experiment& experiment);
     bool advanceAndShow();  // false when a floating-point fault ended the period
 
@@ -98,6 +106,8 @@ class MainWindow : public QMainWindow {
     MessageSink messageSink;
     Optimizer optimizer;
     std::unique_ptr<OptimizationTask> optimization;
+    QPointer<QWidget> focusBeforeWork;
+    bool refusalMovesFocus = false;  // where the focus goes back when the work ends
     int optimizationId = 0;  // tells reports of a finished or abandoned task from the current one
 
     QLineEdit* meanDemandEdit = nullptr;   // Edit1

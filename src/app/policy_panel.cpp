@@ -34,10 +34,14 @@ PolicyPanel::PolicyPanel(PolicyKind kind, QWidget* parent) : QGroupBox(parent) {
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    averageCosts = MakeField(design.averageCosts);
-    averageInventory = MakeField(design.averageInventory);
-    satisfiedDemand = MakeField(design.satisfiedDemand);
-    orderVolatility = MakeField(design.orderVolatility);
+    const QString fromPeriod4 = tr("Shown from period 4 on");
+    averageCosts = MakeOutputField(design.averageCosts, tr("Cost per period. %1").arg(fromPeriod4));
+    averageInventory = MakeOutputField(design.averageInventory, tr("Items. %1").arg(fromPeriod4));
+    satisfiedDemand =
+        MakeOutputField(design.satisfiedDemand, tr("Percent of demand. %1").arg(fromPeriod4));
+    orderVolatility = MakeOutputField(
+        design.orderVolatility,
+        tr("Coefficient of variation (standard deviation / mean). %1").arg(fromPeriod4));
     grid = new OrdersGrid;
     grid->setObjectName(QStringLiteral("StringGrid%1").arg(index + 1));
 
@@ -79,6 +83,11 @@ PolicyPanel::PolicyPanel(PolicyKind kind, QWidget* parent) : QGroupBox(parent) {
 void PolicyPanel::reset(std::int32_t leadTime, const GridTexts& orders) {
     grid->reset(leadTime, orders);
     chart->clearPoints();
+    const QString why =
+        tr("These figures belong to the previous experiment; this one shows its "
+           "own from period 4 on.");
+    for (QLineEdit* field : averageFields())
+        if (!field->text().isEmpty()) MarkStale(field, true, why);
 }
 
 void PolicyPanel::showPeriod(const PolicyPeriodView& view) {
@@ -90,6 +99,7 @@ void PolicyPanel::showPeriod(const PolicyPeriodView& view) {
         averageInventory->setText(FromStd(view.averages->averageInventory));
         satisfiedDemand->setText(FromStd(view.averages->satisfiedDemand));
         orderVolatility->setText(FromStd(view.averages->orderVolatility));
+        for (QLineEdit* field : averageFields()) MarkStale(field, false);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <array>
 #include <cstdint>
 
 #include "experiment/experiment.h"
@@ -27,6 +28,10 @@ class PolicyPanel : public QGroupBox {
     void showPeriod(const PolicyPeriodView& view);
 
   private:
+    std::array<QLineEdit*, 4> averageFields() const {
+        return {averageCosts, averageInventory, satisfiedDemand, orderVolatility};
+    }
+
     QLineEdit* averageCosts;
     QLineEdit* averageInventory;
     QLineEdit* satisfiedDemand;

@@ -3,15 +3,15 @@
 
 #include "cli/commands.h"
 #include "common/number_text.h"
+#include "model/input_fields.h"
 #include "model/inputs.h"
 
 namespace quendar::cli {
 
 Real ParseOptionNumber(const std::string& option, const std::string& text) {
-    if (!IsWholeNumber(text)) {
-        throw CLI::ValidationError(option, "'" + text + "' is not a number");
-    }
-    return ReadNumber(text);
+    const std::optional<Real> value = ReadWholeNumber(text);
+    if (!value) throw CLI::ValidationError(option, "'" + text + "' is not a number");
+    return *value;
 }
 
 void AddNumberOption(CLI::App& command, const char* name, std::string& text, const char* what) {

@@ -4,9 +4,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTimer>
 #include <QValueAxis>
 #include <QtTest>
 #include <atomic>
@@ -15,6 +17,7 @@
 #include <thread>
 
 #include "app/policy_chart.h"
+#include "common/number_text.h"
 
 using quendar::MainWindow;
 using quendar::PolicyChart;
@@ -95,6 +98,22 @@ class MainWindowTest : public QObject {
     void optimizationShowsFaultAndNote();
     void optimizationFillsFifteenFields();
     void optimizationCanBeCancelled();
+
+    void focusNeverLandsOnStop_data();
+    void focusNeverLandsOnStop();
+    void bothButtonsRefuseNegativeCostsAlike_data();
+    void bothButtonsRefuseNegativeCostsAlike();
+    void refusalWarnsAndSelectsTheField();
+    void staleResultsAreGreyed_data();
+    void staleResultsAreGreyed();
+    void newOptimizationGreysTheOldRows();
+    void averagesOfThePreviousExperimentAreGreyed();
+    void newActionClearsTheStatusLine_data();
+    void newActionClearsTheStatusLine();
+    void outputsAreReadOnlyAndOutOfTheTabOrder_data();
+    void outputsAreReadOnlyAndOutOfTheTabOrder();
+    void inputFieldsNameTheirUnits_data();
+    void inputFieldsNameTheirUnits();
 
   private:
     template <typename T>
@@ -555,7 +574,7 @@ void MainWindowTest::runCoversPeriods_data() {
     QTest::newRow("2.5") << "2.5" << 0 << 3;
     QTest::newRow("0") << "0" << 0 << 1;
     QTest::newRow("-5") << "-5" << 0 << 1;
-    QTest::newRow("abc") << "abc" << 0 << 1;
+    QTest::newRow("blanks around 4") << " 4 " << 0 << 4;
     QTest::newRow("continues after 2 periods") << "3" << 2 << 3;
 }
 
@@ -681,6 +700,56 @@ void MainWindowTest::refusedInputChangesNothing_data() {
                                             << "abc"
                                             << "Button1"
                                             << "E[D]";
+    // Text that is not wholly a number, in every field.
+    const struct {
+        const char* name;
+        const char* text;
+        const char* action;
+        const char* field;
+    } notNumbers[] = {
+        {"Edit2", "abc", "Button4", "s(D)"},
+        {"Edit2", "", "Button4", "s(D)"},
+        {"Edit2", "1,5", "Button1", "s(D)"},
+        {"Edit2", "12abc", "Button4", "s(D)"},
+        {"Edit1", "-1,5", "Button4", "E[D]"},
+        {"Edit3", "4 periods", "Button4", "L"},
+        {"Edit9", "1$", "Button1", "h"},
+        {"Edit10", "x", "Button4", "p"},
+        {"Edit4", "7e", "Button4", "S"},
+        {"Edit5", "83,53", "Button4", "Q"},
+        {"Edit6", "91%", "Button4", "P3"},
+        {"Edit33", "abc", "Button2", "Simulation length"},
+        {"Edit33", "", "Button2", "Simulation length"},
+        {"Edit34", "fast", "Button2", "Simulation speed"},
+    };
+    for (const auto& row : notNumbers)
+        QTest::addRow("%s with %s \"%s\"", row.action, row.name, row.text)
+            << row.name << row.text << row.action << row.field;
+    // Values both buttons refuse.
+    QTest::newRow("initiate with h -1") << "Edit9"
+                                        << "-1"
+                                        << "Button4"
+                                        << "h";
+    QTest::newRow("optimize with h -1") << "Edit9"
+                                        << "-1"
+                                        << "Button1"
+                                        << "h";
+    QTest::newRow("initiate with p -1") << "Edit10"
+                                        << "-1"
+                                        << "Button4"
+                                        << "p";
+    QTest::newRow("initiate with S -1") << "Edit4"
+                                        << "-1"
+                                        << "Button4"
+                                        << "S";
+    QTest::newRow("initiate with Q -0.5") << "Edit5"
+                                          << "-0.5"
+                                          << "Button4"
+                                          << "Q";
+    QTest::newRow("initiate with P3 -0.1") << "Edit6"
+                                           << "-0.1"
+                                           << "Button4"
+                                           << "P3";
 }
 
 void MainWindowTest::refusedInputChangesNothing() {
@@ -703,7 +772,12 @@ void MainWindowTest::refusedInputChangesNothing() {
 
     click(action);
     QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages[0].startsWith(field), qPrintable(messages[0]));
+    QVERIFY2(messages[0].startsWith(field + " must"), qPrintable(messages[0]));
+    if (!quendar::IsWholeNumber(text.toStdString()))
+        QVERIFY2(messages[0].contains('"' + text + '"'), qPrintable(messages[0]));
+    // After OK the focus is in the offending field, its text selected to be typed over.
+    QCOMPARE(QApplication::focusWidget(), edit(name));
+    QCOMPARE(edit(name)->selectedText(), text);
     QCOMPARE(snapshot(), before);
     QVERIFY(window->state().experiment == experimentBefore);
     QCOMPARE(window->state().needsInitiation, needsInitiation);
@@ -826,6 +900,298 @@ void MainWindowTest::optimizationCanBeCancelled() {
                      ((number >= 4 && number <= 6) || (number >= 15 && number <= 26)),
                  qPrintable(text));
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard, messages and stale figures
+
+namespace {
+
+// An optimizer that returns the three rows at once, each with the given costs text.
+quendar::Optimizer ImmediateOptimizer(const std::string& costs) {
+    return [costs](const quendar::ModelInputs&, const quendar::OptimizationCallbacks&) {
+        quendar::OptimizationOutcome outcome;
+        for (quendar::PolicyKind kind : quendar::kPolicies) {
+            quendar::PolicyResult result;
+            result.kind = kind;
+            result.parameterText = kind == quendar::PolicyKind::FixedP3 ? "0.950" : "  700.00";
+            result.costsText = costs;
+            result.inventoryText = "  250.50";
+            result.p3Text = "0.900";
+            result.volatilityText = "  1.10";
+            outcome.results.push_back(result);
+        }
+        return outcome;
+    };
+}
+
+const char* const kRowOutputs[3][4] = {{"Edit15", "Edit18", "Edit21", "Edit24"},
+                                       {"Edit16", "Edit19", "Edit22", "Edit25"},
+                                       {"Edit17", "Edit20", "Edit23", "Edit26"}};
+
+bool IsStale(const QLineEdit* field) { return field->property("stale").toBool(); }
+
+}  // namespace
+
+void MainWindowTest::focusNeverLandsOnStop_data() {
+    QTest::addColumn<QString>("action");  // the button that starts the work, with the focus
+    QTest::addColumn<bool>("escape");     // Esc ends the work, or the button that ends it
+    QTest::newRow("optimization, Esc") << "Button1" << true;
+    QTest::newRow("optimization, Cancel clicked") << "Button1" << false;
+    QTest::newRow("simulation, Esc") << "Button2" << true;
+    QTest::newRow("simulation, Stop simulation") << "Button2" << false;
+}
+
+void MainWindowTest::focusNeverLandsOnStop() {
+    QFETCH(QString, action);
+    QFETCH(bool, escape);
+    BlockingOptimizer optimizer;
+    window->setOptimizer(optimizer.function());
+    type("Edit33", "1000000");
+    type("Edit34", "1000");
+    click("Button4");
+
+    button(action)->setFocus();
+    QTest::keyClick(button(action), Qt::Key_Space);
+    const bool optimizing = action == "Button1";
+    QVERIFY(optimizing ? window->state().optimizationRunning : window->state().simulationRunning);
+    QVERIFY(QApplication::focusWidget() != button("BitBtn2"));
+    QTRY_VERIFY(optimizing ? edit("Edit15")->text() == "   30.25" : pointCount(1) >= 2);
+    QVERIFY(QApplication::focusWidget() != button("BitBtn2"));
+
+    if (escape) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window.get(), Qt::Key_Escape);
+    } else {
+        click(optimizing ? "CancelOptimization" : "Button2");
+        QVERIFY(QApplication::focusWidget() != button("BitBtn2"));
+    }
+    QTRY_VERIFY(!window->state().optimizationRunning && !window->state().simulationRunning);
+    QCOMPARE(QApplication::focusWidget(), button(action));
+    QVERIFY(window->isVisible());
+    QVERIFY(messages.isEmpty());
+}
+
+void MainWindowTest::bothButtonsRefuseNegativeCostsAlike_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("h -1") << "Edit9"
+                          << "-1";
+    QTest::newRow("p -2.5") << "Edit10"
+                            << "-2.5";
+}
+
+void MainWindowTest::bothButtonsRefuseNegativeCostsAlike() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    window->setOptimizer(ImmediateOptimizer("    1.00"));
+    type(name, text);
+    click("Button4");
+    click("Button1");
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages[0], messages[1]);
+    QVERIFY2(messages[0].contains("must not be negative"), qPrintable(messages[0]));
+    QVERIFY(!window->state().experiment);
+    QVERIFY(!window->state().optimizationRunning);
+    QCOMPARE(edit("Edit15")->text(), QString());
+}
+
+// The window's own message box: a warning, and after OK the focus in the refused field.
+void MainWindowTest::refusalWarnsAndSelectsTheField() {
+    window.reset();
+    MainWindow own;
+    own.show();
+    QVERIFY(QTest::qWaitForWindowActive(&own));
+    QLineEdit* sd = own.findChild<QLineEdit*>("Edit2");
+    sd->setText("12abc");
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text;
+    QTimer::singleShot(0, &own, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        icon = box->icon();
+        text = box->text();
+        box->accept();
+    });
+    QTest::mouseClick(own.findChild<QPushButton*>("Button4"), Qt::LeftButton);
+    QCOMPARE(icon, QMessageBox::Warning);
+    QCOMPARE(text, QStringLiteral("s(D) must be a number (it reads \"12abc\")."));
+    // The focus the window gives back when it is active again.
+    QCOMPARE(own.focusWidget(), sd);
+    QCOMPARE(sd->selectedText(), QStringLiteral("12abc"));
+    QVERIFY(!own.state().experiment);
+}
+
+void MainWindowTest::staleResultsAreGreyed_data() {
+    QTest::addColumn<QString>("name");  // the input typed into
+    QTest::addColumn<QList<int>>("staleRows");
+    QTest::newRow("E[D]") << "Edit1" << QList<int>{0, 1, 2};
+    QTest::newRow("h") << "Edit9" << QList<int>{0, 1, 2};
+    QTest::newRow("S") << "Edit4" << QList<int>{0};
+    QTest::newRow("P3") << "Edit6" << QList<int>{2};
+}
+
+void MainWindowTest::staleResultsAreGreyed() {
+    QFETCH(QString, name);
+    QFETCH(QList<int>, staleRows);
+    window->setOptimizer(ImmediateOptimizer("   30.25"));
+    click("Button1");
+    QTRY_VERIFY(!window->state().optimizationRunning);
+    for (const auto& row : kRowOutputs)
+        for (const char* output : row) QVERIFY(!IsStale(edit(output)));
+    const QString hint = edit("Edit15")->toolTip();
+
+    type(name, "0.5");
+    for (int row = 0; row < 3; ++row)
+        for (const char* output : kRowOutputs[row]) {
+            QLineEdit* field = edit(output);
+            QCOMPARE(IsStale(field), staleRows.contains(row));
+            QCOMPARE(field->text().isEmpty(), false);  // the figures stay, greyed
+            if (IsStale(field)) {
+                QVERIFY2(field->toolTip().contains("other inputs"), qPrintable(field->toolTip()));
+                QVERIFY(field->palette().color(QPalette::Text) !=
+                        QApplication::palette().color(QPalette::Text));
+            }
+        }
+
+    type(name, "1");  // a valid input again, for every field typed into
+    click("Button1");
+    QTRY_VERIFY(!window->state().optimizationRunning);
+    for (const auto& row : kRowOutputs)
+        for (const char* output : row) QVERIFY(!IsStale(edit(output)));
+    QCOMPARE(edit("Edit15")->toolTip(), hint);
+}
+
+void MainWindowTest::newOptimizationGreysTheOldRows() {
+    window->setOptimizer(ImmediateOptimizer("   12.00"));
+    click("Button1");
+    QTRY_VERIFY(!window->state().optimizationRunning);
+    BlockingOptimizer optimizer;
+    window->setOptimizer(optimizer.function());
+    click("Button1");
+    QTRY_COMPARE(edit("Edit15")->text(), QStringLiteral("   30.25"));
+    QVERIFY(!IsStale(edit("Edit15")));  // the new BS row
+    for (int row : {1, 2})
+        for (const char* output : kRowOutputs[row]) QVERIFY(IsStale(edit(output)));
+    QCOMPARE(edit("Edit17")->text(), QStringLiteral("   12.00"));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!window->state().optimizationRunning);
+    QVERIFY(IsStale(edit("Edit17")));
+}
+
+void MainWindowTest::averagesOfThePreviousExperimentAreGreyed() {
+    const char* averages[] = {"Edit7",  "Edit8",  "Edit27", "Edit28", "Edit11", "Edit12",
+                              "Edit29", "Edit30", "Edit13", "Edit14", "Edit31", "Edit32"};
+    for (const char* name : averages) QVERIFY2(edit(name)->toolTip().contains("period 4"), name);
+    click("Button4");
+    for (int period = 0; period < 5; ++period) click("Button3");
+    const QString costs = edit("Edit7")->text();
+    QVERIFY(!costs.isEmpty());
+    for (const char* name : averages) QVERIFY(!IsStale(edit(name)));
+
+    click("Button4");
+    QCOMPARE(edit("Edit7")->text(), costs);
+    for (const char* name : averages) {
+        QVERIFY2(IsStale(edit(name)), name);
+        QVERIFY(edit(name)->toolTip().contains("previous experiment"));
+    }
+    for (int period = 0; period < 4; ++period) click("Button3");
+    QVERIFY(IsStale(edit("Edit7")));
+    click("Button3");
+    for (const char* name : averages) {
+        QVERIFY2(!IsStale(edit(name)), name);
+        QVERIFY(edit(name)->toolTip().contains("period 4"));
+    }
+}
+
+void MainWindowTest::newActionClearsTheStatusLine_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("initiate") << "Button4";
+    QTest::newRow("next period") << "Button3";
+    QTest::newRow("optimize") << "Button1";
+}
+
+void MainWindowTest::newActionClearsTheStatusLine() {
+    QFETCH(QString, action);
+    BlockingOptimizer optimizer;
+    window->setOptimizer(optimizer.function());
+    click("Button1");
+    QTRY_VERIFY(child<QLabel>("StatusText")->text().contains("FOQ"));
+    click("CancelOptimization");
+    QTRY_COMPARE(child<QLabel>("StatusText")->text(), QStringLiteral("Optimization cancelled."));
+    window->setOptimizer(
+        [](const quendar::ModelInputs&, const quendar::OptimizationCallbacks& callbacks) {
+            // Reports nothing until the window has shown the start of the work.
+            while (!callbacks.cancelled())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return quendar::OptimizationOutcome{};
+        });
+    click(action);
+    const QString status = child<QLabel>("StatusText")->text();
+    QVERIFY2(!status.contains("cancelled"), qPrintable(status));
+    if (action == "Button1") {
+        QCOMPARE(status, QStringLiteral("Optimizing the BS policy ..."));
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!window->state().optimizationRunning);
+    }
+}
+
+void MainWindowTest::outputsAreReadOnlyAndOutOfTheTabOrder_data() {
+    QTest::addColumn<QString>("name");
+    for (int n : {7,  8,  11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                  21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32})
+        QTest::addRow("Edit%d", n) << QStringLiteral("Edit%1").arg(n);
+}
+
+void MainWindowTest::outputsAreReadOnlyAndOutOfTheTabOrder() {
+    QFETCH(QString, name);
+    QLineEdit* output = edit(name);
+    QVERIFY(output->isReadOnly());
+    QCOMPARE(output->focusPolicy(), Qt::NoFocus);
+    QVERIFY(output->palette().color(QPalette::Base) !=
+            QApplication::palette().color(QPalette::Base));
+    QTest::keyClicks(output, "123");
+    QCOMPARE(output->text(), QString());
+    // Tab from the first input visits every control that takes the focus, never this one.
+    edit("Edit1")->setFocus();
+    QWidget* first = QApplication::focusWidget();
+    QVERIFY(first);
+    for (int step = 0; step < 60; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != output);
+        if (QApplication::focusWidget() == first) break;
+    }
+}
+
+void MainWindowTest::inputFieldsNameTheirUnits_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("E[D]") << "Edit1"
+                          << "items per period";
+    QTest::newRow("s(D)") << "Edit2"
+                          << "items per period";
+    QTest::newRow("L") << "Edit3"
+                       << "periods";
+    QTest::newRow("h") << "Edit9"
+                       << "cost per item on stock at the end of a period";
+    QTest::newRow("p") << "Edit10"
+                       << "cost per item of lost demand";
+    QTest::newRow("S") << "Edit4"
+                       << "items";
+    QTest::newRow("Q") << "Edit5"
+                       << "items per period";
+    QTest::newRow("P3") << "Edit6"
+                        << "from 0 to below 1";
+    QTest::newRow("length") << "Edit33"
+                            << "Periods";
+    QTest::newRow("speed") << "Edit34"
+                           << "250 ms";
+}
+
+void MainWindowTest::inputFieldsNameTheirUnits() {
+    QFETCH(QString, name);
+    QFETCH(QString, unit);
+    QVERIFY2(edit(name)->toolTip().contains(unit), qPrintable(edit(name)->toolTip()));
 }
 
 QTEST_MAIN(MainWindowTest)
