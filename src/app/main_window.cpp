@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
@@ -30,6 +32,25 @@
 #include "model/validation.h"
 
 namespace quendar {
+namespace {
+
+// Holds the window's content in its scroll area at no less than the content's minimum size. It has
+// no layout of its own: the wrapped heads' height-for-width would otherwise make the scroll area
+// reserve the height of one word per line.
+class ScrollContent : public QWidget {
+  public:
+    explicit ScrollContent(QWidget* content) : content(content) { content->setParent(this); }
+    QSize sizeHint() const override { return content->sizeHint(); }
+    QSize minimumSizeHint() const override { return content->minimumSizeHint(); }
+
+  protected:
+    void resizeEvent(QResizeEvent*) override { content->setGeometry(rect()); }
+
+  private:
+    QWidget* content;
+};
+
+}  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
@@ -79,7 +100,11 @@ MainWindow::MainWindow(QWidget* parent)
     connect(simulationTimer, &QTimer::timeout, this,
             [this] { guarded([this] { simulationStep(); }); });
 
-    resize(1126, 855);
+    // The design size, within the screen's available room (a 1366 x 768 screen included).
+    QSize size(1126, 855);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize() - QSize(16, 40));
+    resize(size);
     needInitiation();
 }
 
@@ -104,14 +129,21 @@ void MainWindow::buildUi() {
     band->addWidget(buildInputs());
     policyTable = new PolicyTable;
     band->addWidget(policyTable);
-    band->addWidget(buildButtons(), 1);
+    band->addWidget(buildButtons());
+    band->addStretch(1);  // extra width goes to the charts below, not to the buttons
     layout->addLayout(band);
 
     for (PolicyKind kind : kPolicies) {
         panels[PolicyIndex(kind)] = new PolicyPanel(kind);
         layout->addWidget(panel(kind), 1);
     }
-    setCentralWidget(central);
+    // Below its comfortable size the window scrolls instead of squeezing labels, heads and grids.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("ScrollArea"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(new ScrollContent(central));
+    setCentralWidget(scroll);
     buildStatusBar();
 }
 

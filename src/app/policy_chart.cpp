@@ -60,7 +60,9 @@ PolicyChart::PolicyChart(const QString& title, const QString& inventoryName,
     chart->addSeries(inventory);
     chart->addSeries(orders);
 
-    time->setTitleText(tr("Time"));
+    time->setTitleText(tr("Period"));
+    inventoryValues->setTitleText(tr("%1, items").arg(inventoryName));
+    orderValues->setTitleText(tr("%1, items").arg(ordersName));
     time->setLabelFormat("%d");
     for (QValueAxis* axis : {time, inventoryValues, orderValues}) {
         axis->setTickType(QValueAxis::TicksDynamic);
@@ -84,7 +86,7 @@ PolicyChart::PolicyChart(const QString& title, const QString& inventoryName,
 
     setChart(chart);
     setRenderHint(QPainter::Antialiasing);
-    setMinimumSize(320, 150);
+    setMinimumSize(320, 120);
 
     connect(inventory, &QLineSeries::hovered, this, [this](const QPointF& point, bool entered) {
         showPointTip(point, entered, inventory->name());
@@ -96,6 +98,8 @@ PolicyChart::PolicyChart(const QString& title, const QString& inventoryName,
 }
 
 void PolicyChart::clearPoints() {
+    followLatest = true;
+    firstShown = 0;
     inventory->clear();
     orders->clear();
     labels.clear();
@@ -119,17 +123,48 @@ void PolicyChart::appendPeriod(const QString& label, double inventoryValue, doub
     rescale();
 }
 
+void PolicyChart::setRecentPeriods(int periods) {
+    recentPeriods = std::max(periods, 2);
+    rescale();
+}
+
+void PolicyChart::setWholeRun(bool whole) {
+    wholeRun = whole;
+    rescale();
+}
+
+void PolicyChart::setFirstShown(int first) {
+    const int latest = std::max<int>(labels.size() - recentPeriods, 0);
+    firstShown = std::clamp(first, 0, latest);
+    followLatest = firstShown == latest;
+    rescale();
+}
+
+int PolicyChart::shownPeriods() const {
+    return wholeRun ? static_cast<int>(labels.size())
+                    : std::min<int>(recentPeriods, static_cast<int>(labels.size()));
+}
+
 void PolicyChart::rescale() {
-    const double last = std::max<double>(labels.size() - 1, 1);
-    time->setRange(0, last);
-    time->setTickInterval(NiceStep(last, 8, 1));
-    if (labels.isEmpty()) {
-        ApplyRange(inventoryValues, 0, 1);
-        ApplyRange(orderValues, 0, 1);
-    } else {
-        ApplyRange(inventoryValues, inventoryLow, inventoryHigh);
-        ApplyRange(orderValues, orderLow, orderHigh);
+    const int count = static_cast<int>(labels.size());
+    const int latest = std::max(count - recentPeriods, 0);
+    if (wholeRun) {
+        firstShown = 0;
+    } else if (followLatest || firstShown > latest) {
+        firstShown = latest;
     }
+    const double first = firstShown;
+    const double last = std::max<double>(
+        wholeRun ? count - 1 : std::min(count, firstShown + recentPeriods) - 1, first + 1);
+    time->setRange(first, last);
+    time->setTickAnchor(0);
+    time->setTickInterval(NiceStep(last - first, 8, 1));
+    // Both lines on one scale, so that stock and orders compare at a glance.
+    const double low = labels.isEmpty() ? 0 : std::min(inventoryLow, orderLow);
+    const double high = labels.isEmpty() ? 1 : std::max(inventoryHigh, orderHigh);
+    ApplyRange(inventoryValues, low, high);
+    ApplyRange(orderValues, low, high);
+    emit shownRangeChanged(firstShown, shownPeriods(), count);
 }
 
 void PolicyChart::showPointTip(const QPointF& point, bool entered, const QString& what) {

@@ -1,10 +1,14 @@
 #include "app/policy_panel.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <algorithm>
 
 #include "app/controls.h"
 #include "app/orders_grid.h"
@@ -76,8 +80,32 @@ PolicyPanel::PolicyPanel(PolicyKind kind, QWidget* parent) : QGroupBox(parent) {
     chart->inventorySeries()->setObjectName(QStringLiteral("Series%1").arg(2 * index + 1));
     chart->ordersSeries()->setObjectName(QStringLiteral("Series%1").arg(2 * index + 2));
 
+    // Long runs show their most recent 200 periods: the slider pans back, "Whole run" shows all.
+    slider = new QScrollBar(Qt::Horizontal);
+    slider->setObjectName(QStringLiteral("PeriodSlider%1").arg(index + 1));
+    slider->setToolTip(tr("Pans the chart over the periods of the run"));
+    slider->setRange(0, 0);
+    auto* wholeRun = new QCheckBox(tr("Whole run"));
+    wholeRun->setObjectName(QStringLiteral("WholeRun%1").arg(index + 1));
+    wholeRun->setToolTip(tr("Shows every period of the run instead of the most recent 200"));
+    connect(wholeRun, &QCheckBox::toggled, chart, &PolicyChart::setWholeRun);
+    connect(slider, &QScrollBar::valueChanged, chart, &PolicyChart::setFirstShown);
+    connect(chart, &PolicyChart::shownRangeChanged, this, [this](int first, int shown, int total) {
+        const QSignalBlocker quiet(slider);
+        slider->setRange(0, std::max(total - shown, 0));
+        slider->setPageStep(std::max(shown, 1));
+        slider->setValue(first);
+        slider->setEnabled(total > shown);
+    });
+    auto* view = new QHBoxLayout;
+    view->addWidget(slider, 1);
+    view->addWidget(wholeRun);
+    auto* right = new QVBoxLayout;
+    right->addWidget(chart, 1);
+    right->addLayout(view);
+
     layout->addLayout(left);
-    layout->addWidget(chart, 1);
+    layout->addLayout(right, 1);
 }
 
 void PolicyPanel::reset(std::int32_t leadTime, const GridTexts& orders) {

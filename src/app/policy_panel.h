@@ -8,6 +8,7 @@
 #include "model/policy_kind.h"
 
 class QLineEdit;
+class QScrollBar;
 
 namespace quendar {
 
@@ -38,6 +39,7 @@ class PolicyPanel : public QGroupBox {
     QLineEdit* orderVolatility;
     OrdersGrid* grid;
     PolicyChart* chart;
+    QScrollBar* slider;
 };
 
 }  // namespace quendar

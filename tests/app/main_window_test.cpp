@@ -1,12 +1,15 @@
 #include "app/main_window.h"
 
 #include <QChart>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QValueAxis>
@@ -72,6 +75,10 @@ class MainWindowTest : public QObject {
     void hints();
     void controls();
     void chartsTakeTheExtraRoom();
+    void smallWindowScrollsInsteadOfCutting_data();
+    void smallWindowScrollsInsteadOfCutting();
+    void chartAxesShareOneScale();
+    void chartShowsRecentPeriodsOrTheWholeRun();
 
     void experimentNeedsInitiationAtStart_data();
     void experimentNeedsInitiationAtStart();
@@ -348,7 +355,9 @@ void MainWindowTest::controls() {
         QCOMPARE(inventory->color(), QColor(Qt::red));
         QCOMPARE(orders->color(), QColor(Qt::darkGreen));
         QCOMPARE(inventory->count(), 0);
-        QCOMPARE(c->timeAxis()->titleText(), QStringLiteral("Time"));
+        QCOMPARE(c->timeAxis()->titleText(), QStringLiteral("Period"));
+        QCOMPARE(c->inventoryAxis()->titleText(), QStringLiteral("Inventory, items"));
+        QCOMPARE(c->ordersAxis()->titleText(), QStringLiteral("Orders, items"));
         QCOMPARE(c->timeAxis()->alignment(), Qt::AlignBottom);
         QCOMPARE(c->inventoryAxis()->alignment(), Qt::AlignLeft);
         QCOMPARE(c->ordersAxis()->alignment(), Qt::AlignRight);
@@ -358,6 +367,8 @@ void MainWindowTest::controls() {
 }
 
 void MainWindowTest::chartsTakeTheExtraRoom() {
+    window->resize(1126, 855);  // the design size, where nothing scrolls
+    QTRY_COMPARE(window->size(), QSize(1126, 855));
     const QSize chartBefore = chart(1)->size();
     const int fieldBefore = edit("Edit7")->width();
     window->resize(window->width() + 200, window->height() + 150);
@@ -1192,6 +1203,87 @@ void MainWindowTest::inputFieldsNameTheirUnits() {
     QFETCH(QString, name);
     QFETCH(QString, unit);
     QVERIFY2(edit(name)->toolTip().contains(unit), qPrintable(edit(name)->toolTip()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout and charts
+
+void MainWindowTest::smallWindowScrollsInsteadOfCutting_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("800 x 600") << QSize(800, 600) << true;
+    QTest::newRow("1366 x 768 screen, across") << QSize(1366 - 16, 768 - 40) << false;
+}
+
+void MainWindowTest::smallWindowScrollsInsteadOfCutting() {
+    QFETCH(QSize, size);
+    QFETCH(bool, scrolls);
+    window->resize(size);
+    QTRY_COMPARE(window->size(), size);
+    auto* scroll = child<QScrollArea>("ScrollArea");
+    QVERIFY(scroll);
+    // Across: the height of a 1366 x 768 screen may need a little vertical scrolling.
+    QCOMPARE(scroll->horizontalScrollBar()->maximum() > 0, scrolls);
+    QVERIFY(scroll->verticalScrollBar()->maximum() < (scrolls ? 1000 : 200));
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->text().isEmpty() || !label->isVisible()) continue;
+        const QSize needed = label->wordWrap() ? QSize(label->minimumSizeHint().width(),
+                                                       label->heightForWidth(label->width()))
+                                               : label->sizeHint();
+        QVERIFY2(label->width() >= needed.width() && label->height() >= needed.height(),
+                 qPrintable(label->objectName() + ": " + label->text()));
+    }
+    for (const QPushButton* b : window->findChildren<QPushButton*>()) {
+        if (!b->isVisible()) continue;
+        QVERIFY2(b->width() >= b->minimumSizeHint().width(), qPrintable(b->objectName()));
+        const QRect area(b->mapTo(window.get(), QPoint(0, 0)), b->size());
+        for (const char* name : {"StaticText16", "StaticText17", "Edit33", "Edit34"}) {
+            QWidget* other = window->findChild<QWidget*>(name);
+            const QRect otherArea(other->mapTo(window.get(), QPoint(0, 0)), other->size());
+            QVERIFY2(!area.intersects(otherArea), qPrintable(b->objectName() + " over " + name));
+        }
+    }
+}
+
+void MainWindowTest::chartAxesShareOneScale() {
+    type("Edit2", "30");
+    click("Button4");
+    for (int period = 0; period < 12; ++period) click("Button3");
+    for (int n = 1; n <= 3; ++n) {
+        PolicyChart* c = chart(n);
+        QCOMPARE(c->inventoryAxis()->min(), c->ordersAxis()->min());
+        QCOMPARE(c->inventoryAxis()->max(), c->ordersAxis()->max());
+        for (QLineSeries* series : {c->inventorySeries(), c->ordersSeries()})
+            for (const QPointF& point : series->points())
+                QVERIFY(point.y() >= c->ordersAxis()->min() && point.y() <= c->ordersAxis()->max());
+    }
+}
+
+void MainWindowTest::chartShowsRecentPeriodsOrTheWholeRun() {
+    click("Button4");
+    for (int period = 0; period < 250; ++period) click("Button3");
+    PolicyChart* c = chart(1);
+    QCOMPARE(pointCount(1), 250);
+    QCOMPARE(c->timeAxis()->min(), 50.0);  // the most recent 200 periods
+    QCOMPARE(c->timeAxis()->max(), 249.0);
+    auto* slider = child<QScrollBar>("PeriodSlider1");
+    QCOMPARE(slider->maximum(), 50);
+    QCOMPARE(slider->value(), 50);
+
+    slider->setValue(10);  // pans back; new periods keep the view where it is
+    QCOMPARE(c->timeAxis()->min(), 10.0);
+    QCOMPARE(c->timeAxis()->max(), 209.0);
+    click("Button3");
+    QCOMPARE(c->timeAxis()->min(), 10.0);
+    slider->setValue(slider->maximum());  // back at the end, the view follows again
+    click("Button3");
+    QCOMPARE(c->timeAxis()->max(), 251.0);
+
+    child<QCheckBox>("WholeRun1")->setChecked(true);
+    QCOMPARE(c->timeAxis()->min(), 0.0);
+    QCOMPARE(c->timeAxis()->max(), 251.0);
+    QVERIFY(!slider->isEnabled());
+    QCOMPARE(chart(2)->timeAxis()->min(), 52.0);  // each chart has its own view
 }
 
 QTEST_MAIN(MainWindowTest)
