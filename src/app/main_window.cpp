@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -8,12 +9,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -83,18 +85,6 @@ MainWindow::MainWindow(QWidget* parent)
     connect(cancelButton, &QPushButton::clicked, this,
             [this] { guarded([this] { cancelOptimization(); }); });
 
-    // Esc ends the work that is running, whichever control has the focus.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, [this] {
-        guarded([this] {
-            if (optimization) {
-                cancelOptimization();
-            } else if (windowState.simulationRunning) {
-                endSimulation(true);
-            }
-        });
-    });
-
     simulationTimer = new QTimer(this);
     simulationTimer->setSingleShot(true);
     connect(simulationTimer, &QTimer::timeout, this,
@@ -145,6 +135,7 @@ void MainWindow::buildUi() {
     scroll->setWidget(new ScrollContent(central));
     setCentralWidget(scroll);
     buildStatusBar();
+    buildMenus();
 }
 
 QWidget* MainWindow::buildInputs() {
@@ -231,6 +222,80 @@ QWidget* MainWindow::buildButtons() {
     grid->addLayout(run, 0, 1, 5, 1);
     grid->setColumnStretch(1, 1);
     return box;
+}
+
+void MainWindow::buildMenus() {
+    const auto action = [this](QMenu* menu, const QString& name, const QString& text,
+                               const QKeySequence& keys, const std::function<void()>& handler) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(name);
+        a->setShortcut(keys);
+        connect(a, &QAction::triggered, this, [this, handler] { guarded(handler); });
+        return a;
+    };
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->setObjectName(QStringLiteral("FileMenu"));
+    action(file, QStringLiteral("QuitAction"), tr("&Quit"), QKeySequence::Quit,
+           [this] { close(); });
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->setObjectName(QStringLiteral("EditMenu"));
+    action(edit, QStringLiteral("CopyTableAction"), tr("&Copy policy table"),
+           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+           [this] { QGuiApplication::clipboard()->setText(policyTable->tabSeparated()); });
+    for (PolicyKind kind : kPolicies)
+        action(edit, QStringLiteral("Copy%1PanelAction").arg(NameOf(kind)),
+               tr("Copy %1 averages and outstanding orders").arg(NameOf(kind)), {}, [this, kind] {
+                   QGuiApplication::clipboard()->setText(panel(kind)->tabSeparated());
+               });
+
+    // The actions of the buttons, with keys; a button that does not answer now ignores its key.
+    QMenu* run = menuBar()->addMenu(tr("&Run"));
+    run->setObjectName(QStringLiteral("RunMenu"));
+    action(run, QStringLiteral("OptimizeAction"), tr("Optimize parameters"), Qt::Key_F5,
+           [this] { optimizeButton->click(); });
+    action(run, QStringLiteral("InitiateAction"), tr("Initiate experiment"),
+           QKeySequence(Qt::CTRL | Qt::Key_I), [this] { initiateButton->click(); });
+    action(run, QStringLiteral("NextAction"), tr("Next period"), Qt::Key_N,
+           [this] { nextButton->click(); });
+    action(run, QStringLiteral("SimulationAction"), tr("Simulation"), Qt::Key_F6,
+           [this] { simulationButton->click(); });
+    run->addSeparator();
+    QAction* cancel = run->addAction(tr("Cancel optimization or simulation"));
+    cancel->setObjectName(QStringLiteral("CancelAction"));
+    cancel->setShortcut(Qt::Key_Escape);
+    connect(cancel, &QAction::triggered, this, [this] { guarded([this] { endWork(); }); });
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->setObjectName(QStringLiteral("HelpMenu"));
+    action(help, QStringLiteral("GuideAction"), tr("&Guide"), QKeySequence::HelpContents,
+           [this] { QMessageBox::information(this, tr("Guide"), GuideText()); });
+    action(help, QStringLiteral("AboutAction"), tr("&About"), {}, [this] {
+        QMessageBox::about(this, tr("About Quendar model"),
+                           tr("Quendar model %1\n\nA periodic-review inventory system with lost "
+                              "sales: the BS, FOQ and FP3 policies, run period by period or "
+                              "optimized by simulation.")
+                               .arg(QStringLiteral(QUENDAR_VERSION)));
+    });
+}
+
+QString MainWindow::GuideText() {
+    return tr(
+        "The policies\n"
+        "BS (base stock): each period orders up to the level S.\n"
+        "FOQ (fixed order quantity): orders Q every period.\n"
+        "FP3 (fixed P3): orders what keeps the non-stockout probability at the target P3.\n\n"
+        "A period\n"
+        "The order due arrives, the policy places its order, demand is met from stock and what "
+        "cannot be met is lost; holding cost h is paid per item left at the end of the period, "
+        "penalty cost p per item lost. An order arrives L periods after it is placed.\n\n"
+        "The figures\n"
+        "Costs: average holding and penalty cost per period. Inventory: average stock at the end "
+        "of a period, in items. P3: share of periods without a stockout. Order volatility: "
+        "standard deviation of the orders over their mean. Sat. demand: percent of demand met. "
+        "The averages of an experiment appear from period 4 on.\n\n"
+        "Keys\n"
+        "F5 optimize, Ctrl+I initiate, N next period, F6 simulation, Esc cancel.");
 }
 
 void MainWindow::buildStatusBar() {
@@ -331,6 +396,14 @@ std::optional<InputRefusal> MainWindow::readField(InputField field, Real& value)
     if (auto refusal = RefuseFieldText(field, text)) return refusal;
     value = ReadNumber(text);
     return std::nullopt;
+}
+
+void MainWindow::endWork() {
+    if (optimization) {
+        cancelOptimization();
+    } else if (windowState.simulationRunning) {
+        endSimulation(true);
+    }
 }
 
 void MainWindow::needInitiation() { windowState.needsInitiation = true; }

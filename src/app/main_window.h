@@ -66,6 +66,9 @@ class MainWindow : public QMainWindow {
     QWidget* buildInputs();
     QWidget* buildButtons();
     void buildStatusBar();
+    void buildMenus();
+    static QString GuideText();
+    void endWork();  // Esc: cancels the optimization or ends the automatic run
 
     void button1Click();  // Optimize parameters
     void button4Click();  // Initiate experiment

@@ -108,6 +108,24 @@ PolicyPanel::PolicyPanel(PolicyKind kind, QWidget* parent) : QGroupBox(parent) {
     layout->addLayout(right, 1);
 }
 
+QString PolicyPanel::tabSeparated() const {
+    QStringList lines{
+        QStringLiteral("Average costs\tAverage inventory\tSat. demand (%)\tOrder volatility")};
+    QStringList averages;
+    for (const QLineEdit* field : averageFields()) averages << field->text().trimmed();
+    lines << averages.join(QLatin1Char('\t'));
+    lines << QString();
+    for (int gridRow = 0; gridRow < grid->rowCount(); ++gridRow) {
+        QStringList cells;
+        for (int column = 0; column < grid->columnCount(); ++column) {
+            const QTableWidgetItem* cell = grid->item(gridRow, column);
+            cells << (cell ? cell->text().trimmed() : QString());
+        }
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
 void PolicyPanel::reset(std::int32_t leadTime, const GridTexts& orders) {
     grid->reset(leadTime, orders);
     chart->clearPoints();

@@ -28,6 +28,10 @@ class PolicyPanel : public QGroupBox {
     void reset(std::int32_t leadTime, const GridTexts& orders);
     void showPeriod(const PolicyPeriodView& view);
 
+    // The averages under their names, an empty line, then the outstanding orders ("t" and "Q"
+    // lines), all tab-separated.
+    QString tabSeparated() const;
+
   private:
     std::array<QLineEdit*, 4> averageFields() const {
         return {averageCosts, averageInventory, satisfiedDemand, orderVolatility};

@@ -115,6 +115,19 @@ void PolicyTable::markAllStale() {
     for (PolicyKind kind : kPolicies) markStale(kind);
 }
 
+QString PolicyTable::tabSeparated() const {
+    QStringList lines{
+        QStringLiteral("Policy\tPolicy parameter\tCosts\tInventory\tP3\tOrder volatility")};
+    for (PolicyKind kind : kPolicies) {
+        const Row& r = row(kind);
+        QStringList cells{NameOf(kind)};
+        for (const QLineEdit* field : {r.parameter, r.costs, r.inventory, r.p3, r.volatility})
+            cells << field->text().trimmed();
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
 void PolicyTable::setParametersEnabled(bool enabled) {
     for (PolicyKind kind : kPolicies) row(kind).parameter->setEnabled(enabled);
 }

@@ -28,6 +28,10 @@ class PolicyTable : public QGroupBox {
     // showResult makes a row current again.
     void markStale(PolicyKind kind);
     void markAllStale();
+
+    // The table as tab-separated text with a head line, one line per policy, ready to paste into a
+    // spreadsheet.
+    QString tabSeparated() const;
     void setParametersEnabled(bool enabled);
 
     // Fills the row of the result's policy, its parameter included; a note is the hint of the

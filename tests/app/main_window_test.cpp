@@ -1,10 +1,13 @@
 #include "app/main_window.h"
 
+#include <QAction>
 #include <QChart>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -79,6 +82,11 @@ class MainWindowTest : public QObject {
     void smallWindowScrollsInsteadOfCutting();
     void chartAxesShareOneScale();
     void chartShowsRecentPeriodsOrTheWholeRun();
+    void keysRunTheActions_data();
+    void keysRunTheActions();
+    void copiedTableParsesBack();
+    void copiedPanelParsesBack();
+    void helpMenuHasGuideAndAbout();
 
     void experimentNeedsInitiationAtStart_data();
     void experimentNeedsInitiationAtStart();
@@ -1284,6 +1292,113 @@ void MainWindowTest::chartShowsRecentPeriodsOrTheWholeRun() {
     QCOMPARE(c->timeAxis()->max(), 251.0);
     QVERIFY(!slider->isEnabled());
     QCOMPARE(chart(2)->timeAxis()->min(), 52.0);  // each chart has its own view
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menus, keys and copying
+
+void MainWindowTest::keysRunTheActions_data() {
+    QTest::addColumn<QString>("actionName");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::newRow("optimize") << "OptimizeAction" << QKeySequence(Qt::Key_F5);
+    QTest::newRow("initiate") << "InitiateAction" << QKeySequence(Qt::CTRL | Qt::Key_I);
+    QTest::newRow("next period") << "NextAction" << QKeySequence(Qt::Key_N);
+    QTest::newRow("simulation") << "SimulationAction" << QKeySequence(Qt::Key_F6);
+    QTest::newRow("cancel") << "CancelAction" << QKeySequence(Qt::Key_Escape);
+}
+
+void MainWindowTest::keysRunTheActions() {
+    QFETCH(QString, actionName);
+    QFETCH(QKeySequence, keys);
+    auto* action = window->findChild<QAction*>(actionName);
+    QVERIFY(action);
+    QCOMPARE(action->shortcut(), keys);
+    window->setOptimizer(ImmediateOptimizer("   30.25"));
+    type("Edit33", "3");
+    type("Edit34", "1000");
+    button("Button3")->setFocus();
+    // Keys act as their buttons do, the refusals included.
+    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_I));
+    QVERIFY(window->state().experiment.has_value());
+    QTest::keySequence(window.get(), keys);
+    if (actionName == "OptimizeAction") {
+        QTRY_COMPARE(edit("Edit15")->text(), QStringLiteral("   30.25"));
+    } else if (actionName == "NextAction") {
+        QCOMPARE(pointCount(1), 1);
+    } else if (actionName == "SimulationAction") {
+        QTRY_COMPARE(pointCount(1), 3);
+    } else {
+        QCOMPARE(pointCount(1), 0);
+    }
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join("; ")));
+    // N typed into a field is text, not "Next period".
+    type("Edit33", "N");
+    QCOMPARE(edit("Edit33")->text(), QStringLiteral("N"));
+}
+
+void MainWindowTest::copiedTableParsesBack() {
+    window->setOptimizer(ImmediateOptimizer("   30.25"));
+    click("Button1");
+    QTRY_VERIFY(!window->state().optimizationRunning);
+    window->findChild<QAction*>("CopyTableAction")->trigger();
+    const QStringList lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0].split('\t'), (QStringList{"Policy", "Policy parameter", "Costs", "Inventory",
+                                                "P3", "Order volatility"}));
+    const char* names[3][5] = {{"Edit4", "Edit15", "Edit18", "Edit21", "Edit24"},
+                               {"Edit5", "Edit16", "Edit19", "Edit22", "Edit25"},
+                               {"Edit6", "Edit17", "Edit20", "Edit23", "Edit26"}};
+    const char* policies[] = {"BS", "FOQ", "FP3"};
+    for (int row = 0; row < 3; ++row) {
+        const QStringList cells = lines[row + 1].split('\t');
+        QCOMPARE(cells.size(), 6);
+        QCOMPARE(cells[0], QString(policies[row]));
+        for (int column = 0; column < 5; ++column) {
+            bool ok = false;
+            const double value = cells[column + 1].toDouble(&ok);
+            QVERIFY2(ok, qPrintable(cells[column + 1]));
+            QCOMPARE(value, edit(names[row][column])->text().trimmed().toDouble());
+        }
+    }
+}
+
+void MainWindowTest::copiedPanelParsesBack() {
+    click("Button4");
+    for (int period = 0; period < 6; ++period) click("Button3");
+    window->findChild<QAction*>("CopyFOQPanelAction")->trigger();
+    const QStringList lines = QGuiApplication::clipboard()->text().split('\n');
+    QCOMPARE(lines[0].split('\t'), (QStringList{"Average costs", "Average inventory",
+                                                "Sat. demand (%)", "Order volatility"}));
+    const QStringList averages = lines[1].split('\t');
+    const char* names[] = {"Edit11", "Edit12", "Edit29", "Edit30"};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        QCOMPARE(averages[i].toDouble(&ok), edit(names[i])->text().trimmed().toDouble());
+        QVERIFY(ok);
+    }
+    QCOMPARE(lines[2], QString());
+    for (int row = 0; row < 2; ++row) {
+        const QStringList cells = lines[3 + row].split('\t');
+        QCOMPARE(cells.size(), grid(2)->columnCount());
+        QCOMPARE(cells[0], row == 0 ? QStringLiteral("t") : QStringLiteral("Q"));
+        for (int column = 1; column < cells.size(); ++column) {
+            bool ok = false;
+            QCOMPARE(cells[column].toDouble(&ok), cell(2, row, column).trimmed().toDouble());
+            QVERIFY(ok);
+        }
+    }
+}
+
+void MainWindowTest::helpMenuHasGuideAndAbout() {
+    auto* help = window->findChild<QMenu*>("HelpMenu");
+    QVERIFY(help);
+    QStringList texts;
+    for (const QAction* action : help->actions()) texts << action->text();
+    QCOMPARE(texts, (QStringList{"&Guide", "&About"}));
+    QCOMPARE(window->findChild<QAction*>("GuideAction")->shortcut(),
+             QKeySequence(QKeySequence::HelpContents));
+    for (const char* name : {"FileMenu", "EditMenu", "RunMenu"})
+        QVERIFY(window->findChild<QMenu*>(name));
 }
 
 QTEST_MAIN(MainWindowTest)
