@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -235,6 +239,23 @@ void MainWindow::buildMenus() {
     };
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("FileMenu"));
+    action(file, QStringLiteral("OpenScenarioAction"), tr("&Open scenario..."), QKeySequence::Open,
+           [this] {
+               const QString path = QFileDialog::getOpenFileName(
+                   this, tr("Open scenario"), {}, tr("Scenarios (*.json);;All files (*)"));
+               if (!path.isEmpty()) openScenario(path);
+           });
+    action(file, QStringLiteral("SaveScenarioAction"), tr("&Save scenario..."), QKeySequence::Save,
+           [this] {
+               const QString path = QFileDialog::getSaveFileName(
+                   this, tr("Save scenario"), QStringLiteral("scenario.json"),
+                   tr("Scenarios (*.json);;All files (*)"));
+               if (!path.isEmpty()) saveScenario(path);
+           });
+    recentMenu = file->addMenu(tr("Recent scenarios"));
+    recentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    updateRecentMenu();
+    file->addSeparator();
     action(file, QStringLiteral("QuitAction"), tr("&Quit"), QKeySequence::Quit,
            [this] { close(); });
 
@@ -277,6 +298,87 @@ void MainWindow::buildMenus() {
                               "optimized by simulation.")
                                .arg(QStringLiteral(QUENDAR_VERSION)));
     });
+}
+
+ScenarioTexts MainWindow::scenarioTexts() const {
+    ScenarioTexts s;
+    const auto text = [this](InputField field) { return fieldOf(field)->text().toStdString(); };
+    s.meanDemand = text(InputField::MeanDemand);
+    s.sdDemand = text(InputField::SdDemand);
+    s.leadTime = text(InputField::LeadTime);
+    s.holdingCost = text(InputField::HoldingCost);
+    s.penaltyCost = text(InputField::PenaltyCost);
+    s.baseStockLevel = text(InputField::BaseStockLevel);
+    s.orderQuantity = text(InputField::OrderQuantity);
+    s.targetP3 = text(InputField::TargetP3);
+    s.simulationLength = text(InputField::SimulationLength);
+    s.simulationSpeed = text(InputField::SimulationSpeed);
+    return s;
+}
+
+bool MainWindow::openScenario(const QString& path) {
+    if (windowState.simulationRunning || windowState.optimizationRunning) return false;
+    const ScenarioReading reading = ReadScenarioFile(path.toStdString());
+    if (!reading.scenario) {
+        showMessage(FromStd(reading.error));
+        return false;
+    }
+    const ScenarioTexts& s = *reading.scenario;
+    const std::pair<InputField, const std::string*> texts[] = {
+        {InputField::MeanDemand, &s.meanDemand},
+        {InputField::SdDemand, &s.sdDemand},
+        {InputField::LeadTime, &s.leadTime},
+        {InputField::HoldingCost, &s.holdingCost},
+        {InputField::PenaltyCost, &s.penaltyCost},
+        {InputField::BaseStockLevel, &s.baseStockLevel},
+        {InputField::OrderQuantity, &s.orderQuantity},
+        {InputField::TargetP3, &s.targetP3},
+        {InputField::SimulationLength, &s.simulationLength},
+        {InputField::SimulationSpeed, &s.simulationSpeed},
+    };
+    for (const auto& [field, text] : texts) fieldOf(field)->setText(FromStd(*text));
+    policyTable->markAllStale();
+    needInitiation();
+    rememberScenario(path);
+    statusText->setText(tr("Scenario %1 opened.").arg(QDir::toNativeSeparators(path)));
+    return true;
+}
+
+bool MainWindow::saveScenario(const QString& path) {
+    if (const auto error = WriteScenarioFile(path.toStdString(), scenarioTexts())) {
+        showMessage(FromStd(*error));
+        return false;
+    }
+    rememberScenario(path);
+    statusText->setText(tr("Scenario saved as %1.").arg(QDir::toNativeSeparators(path)));
+    return true;
+}
+
+void MainWindow::rememberScenario(const QString& path) {
+    QSettings settings;
+    QStringList recent = settings.value(QStringLiteral("recentScenarios")).toStringList();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    recent.removeAll(absolute);
+    recent.prepend(absolute);
+    while (recent.size() > 8) recent.removeLast();
+    settings.setValue(QStringLiteral("recentScenarios"), recent);
+    updateRecentMenu();
+}
+
+void MainWindow::updateRecentMenu() {
+    recentMenu->clear();
+    const QStringList recent = QSettings().value(QStringLiteral("recentScenarios")).toStringList();
+    for (const QString& path : recent) {
+        QAction* a = recentMenu->addAction(QDir::toNativeSeparators(path));
+        connect(a, &QAction::triggered, this,
+                [this, path] { guarded([&] { openScenario(path); }); });
+    }
+    recentMenu->setEnabled(!recent.isEmpty());
+}
+
+void MainWindow::restoreSettings() {
+    rememberGeometry = true;
+    restoreGeometry(QSettings().value(QStringLiteral("geometry")).toByteArray());
 }
 
 QString MainWindow::GuideText() {
@@ -332,6 +434,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (rememberGeometry) QSettings().setValue(QStringLiteral("geometry"), saveGeometry());
     if (windowState.simulationRunning) endSimulation(true);
     if (optimization) {
         optimization.reset();

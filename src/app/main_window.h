@@ -12,9 +12,11 @@
 #include "experiment/experiment.h"
 #include "model/inputs.h"
 #include "model/policy_kind.h"
+#include "model/scenario.h"
 #include "model/validation.h"
 
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -57,6 +59,16 @@ class MainWindow : public QMainWindow {
     // The optimization behind "Optimize parameters"; by default RunOptimization.
     void setOptimizer(Optimizer optimizer);
 
+    // A scenario file into the input fields, or a message and nothing changed; the texts of the
+    // fields into a scenario file (a temporary file renamed over it). Both remember the file among
+    // the recent scenarios.
+    bool openScenario(const QString& path);
+    bool saveScenario(const QString& path);
+    ScenarioTexts scenarioTexts() const;
+
+    // The size and position of the last session; from then on closing the window saves them.
+    void restoreSettings();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,6 +79,8 @@ class MainWindow : public QMainWindow {
     QWidget* buildButtons();
     void buildStatusBar();
     void buildMenus();
+    void rememberScenario(const QString& path);
+    void updateRecentMenu();
     static QString GuideText();
     void endWork();  // Esc: cancels the optimization or ends the automatic run
 
@@ -110,7 +124,9 @@ class MainWindow : public QMainWindow {
     Optimizer optimizer;
     std::unique_ptr<OptimizationTask> optimization;
     QPointer<QWidget> focusBeforeWork;
-    bool refusalMovesFocus = false;  // where the focus goes back when the work ends
+    bool refusalMovesFocus = false;
+    bool rememberGeometry = false;
+    QMenu* recentMenu = nullptr;  // where the focus goes back when the work ends
     int optimizationId = 0;  // tells reports of a finished or abandoned task from the current one
 
     QLineEdit* meanDemandEdit = nullptr;   // Edit1

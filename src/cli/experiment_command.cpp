@@ -20,6 +20,7 @@ struct ExperimentOptions {
     std::string orderQuantity = defaults.orderQuantity;
     std::string targetP3 = defaults.targetP3;
     std::string periods = "200";
+    std::string scenario;
     bool csv = false;
     bool json = false;
 };
@@ -195,7 +196,18 @@ void AddExperimentCommand(CLI::App& app) {
     auto* csv = command->add_flag("--csv", options->csv, "one CSV row per period and policy");
     auto* json = command->add_flag("--json", options->json, "the final state as one JSON object");
     csv->excludes(json);
-    command->callback([options] {
+    AddScenarioOption(*command, options->scenario);
+    command->callback([options, command] {
+        if (const auto s = ApplyScenario(*command, options->scenario, options->demandAndCost)) {
+            FillFromScenario(*command, "--base-stock", options->baseStockLevel, s->baseStockLevel);
+            FillFromScenario(*command, "--order-quantity", options->orderQuantity,
+                             s->orderQuantity);
+            FillFromScenario(*command, "--target-p3", options->targetP3, s->targetP3);
+            // The scenario's simulation length counts periods as the window's run does.
+            const Real length = ReadNumber(s->simulationLength);
+            FillFromScenario(*command, "--periods", options->periods,
+                             std::to_string(RunPeriods(length, 10000000)));
+        }
         const int status = Run(*options);
         std::fflush(stdout);
         if (status != 0) throw CLI::RuntimeError(status);

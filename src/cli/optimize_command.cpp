@@ -16,6 +16,7 @@ namespace {
 
 struct OptimizeOptions {
     DemandAndCostOptions demandAndCost;
+    std::string scenario;
     bool json = false;
 };
 
@@ -103,7 +104,11 @@ void AddOptimizeCommand(CLI::App& app) {
         app.add_subcommand("optimize", "Find the optimal S, Q and P3 target by simulation");
     AddDemandAndCostOptions(*command, options->demandAndCost);
     command->add_flag("--json", options->json, "Print the results as one JSON object");
-    command->callback([options] { RunOptimizeCommand(*options); });
+    AddScenarioOption(*command, options->scenario);
+    command->callback([options, command] {
+        ApplyScenario(*command, options->scenario, options->demandAndCost);
+        RunOptimizeCommand(*options);
+    });
 }
 
 }  // namespace quendar::cli

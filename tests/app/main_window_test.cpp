@@ -4,6 +4,9 @@
 #include <QChart>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -13,7 +16,10 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QValueAxis>
 #include <QtTest>
@@ -24,6 +30,7 @@
 
 #include "app/policy_chart.h"
 #include "common/number_text.h"
+#include "model/scenario.h"
 
 using quendar::MainWindow;
 using quendar::PolicyChart;
@@ -69,6 +76,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
   private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -87,6 +95,9 @@ class MainWindowTest : public QObject {
     void copiedTableParsesBack();
     void copiedPanelParsesBack();
     void helpMenuHasGuideAndAbout();
+    void scenarioRoundTrip();
+    void refusedScenarioChangesNothing_data();
+    void refusedScenarioChangesNothing();
 
     void experimentNeedsInitiationAtStart_data();
     void experimentNeedsInitiationAtStart();
@@ -152,6 +163,12 @@ class MainWindowTest : public QObject {
     std::unique_ptr<MainWindow> window;
     QStringList messages;
 };
+
+void MainWindowTest::initTestCase() {
+    // The recent scenarios go to a test folder, not to the user's settings.
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings().clear();
+}
 
 void MainWindowTest::init() {
     messages.clear();
@@ -1399,6 +1416,72 @@ void MainWindowTest::helpMenuHasGuideAndAbout() {
              QKeySequence(QKeySequence::HelpContents));
     for (const char* name : {"FileMenu", "EditMenu", "RunMenu"})
         QVERIFY(window->findChild<QMenu*>(name));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scenario files
+
+void MainWindowTest::scenarioRoundTrip() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("scenario.json");
+    const QStringList names = {"Edit1", "Edit2", "Edit3", "Edit9",  "Edit10",
+                               "Edit4", "Edit5", "Edit6", "Edit33", "Edit34"};
+    const QStringList texts = {"120", "30.5", "2.5", "2", "9", "500", "110", "0.95", "30", "100"};
+    for (int i = 0; i < names.size(); ++i) type(names[i], texts[i]);
+    QVERIFY(window->saveScenario(path));
+    QVERIFY(!QFile::exists(path + ".tmp"));
+
+    window = std::make_unique<MainWindow>();
+    window->setMessageSink([this](const QString& text) { messages << text; });
+    QCOMPARE(edit("Edit1")->text(), QStringLiteral("100"));
+    QVERIFY(window->openScenario(path));
+    for (int i = 0; i < names.size(); ++i) QCOMPARE(edit(names[i])->text(), texts[i]);
+    QVERIFY(messages.isEmpty());
+    QVERIFY(window->state().needsInitiation);
+    // The file is first among the recent scenarios.
+    const QList<QAction*> recent = window->findChild<QMenu*>("RecentMenu")->actions();
+    QVERIFY(!recent.isEmpty());
+    QCOMPARE(recent.first()->text(), QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+}
+
+void MainWindowTest::refusedScenarioChangesNothing_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("malformed") << QByteArray("{\"version\": 1, ") << "not a valid JSON object";
+    QTest::newRow("other version")
+        << QByteArray(R"({"version": 9, "meanDemand": 1})") << "version 9";
+    QByteArray negative =
+        QByteArray(quendar::FormatScenario(quendar::DesignTimeScenario()).c_str());
+    negative.replace("\"penaltyCost\": 19", "\"penaltyCost\": -19");
+    QTest::newRow("refused value") << negative << "p must not be negative";
+    QTest::newRow("unreadable") << QByteArray() << "Cannot open";
+}
+
+void MainWindowTest::refusedScenarioChangesNothing() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    QTemporaryDir folder;
+    QString path = folder.filePath("scenario.json");
+    if (message == "Cannot open") {
+        path = folder.filePath("missing.json");
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    type("Edit1", "150");
+    const QStringList before = snapshot();
+    QVERIFY(!window->openScenario(path));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains(message), qPrintable(messages[0]));
+    QCOMPARE(snapshot(), before);
+    // A failed save leaves the file it would have replaced as it was.
+    QFile good(folder.filePath("good.json"));
+    QVERIFY(window->saveScenario(good.fileName()));
+    type("Edit9", "-1");
+    QVERIFY(!window->saveScenario(good.fileName()));
+    QVERIFY(window->openScenario(good.fileName()));
+    QCOMPARE(edit("Edit9")->text(), QStringLiteral("1"));
 }
 
 QTEST_MAIN(MainWindowTest)

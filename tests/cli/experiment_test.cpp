@@ -114,3 +114,37 @@ TEST(ExperimentCommand, PlainOutputShowsThePanels) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string kExample = QUENDAR_EXAMPLES "/design-time.json";
+
+TEST(ScenarioOption, GivesTheFileValuesAndOptionsOverrideThem) {
+    // The example holds the design-time texts, which are also the defaults; its length is 200.
+    const CliResult defaults = RunCli("experiment --json");
+    const CliResult example = RunCli("experiment --json --scenario " + kExample);
+    EXPECT_EQ(example.status, 0) << example.err;
+    EXPECT_EQ(example.out, defaults.out);
+
+    const CliResult given = RunCli("experiment --json --sd 30 --periods 20");
+    const CliResult overridden =
+        RunCli("experiment --json --scenario " + kExample + " --sd 30 --periods 20");
+    EXPECT_EQ(overridden.status, 0) << overridden.err;
+    EXPECT_EQ(overridden.out, given.out);
+    EXPECT_NE(overridden.out, example.out);
+
+    const CliResult optimized = RunCli("optimize --json --scenario " + kExample + " --sd 30");
+    EXPECT_EQ(optimized.status, 0) << optimized.err;
+    EXPECT_EQ(optimized.out, RunCli("optimize --json --sd 30").out);
+}
+
+TEST(ScenarioOption, RefusesAFileItCannotUse) {
+    for (const char* command : {"experiment", "optimize"}) {
+        const CliResult run = RunCli(std::string(command) + " --scenario /nonexistent.json");
+        EXPECT_EQ(run.status, 2) << command;
+        EXPECT_NE(run.err.find("Cannot open the scenario file"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+}  // namespace
