@@ -277,8 +277,10 @@ void MainWindow::buildMenus() {
            [this] { optimizeButton->click(); });
     action(run, QStringLiteral("InitiateAction"), tr("Initiate experiment"),
            QKeySequence(Qt::CTRL | Qt::Key_I), [this] { initiateButton->click(); });
-    action(run, QStringLiteral("NextAction"), tr("Next period"), Qt::Key_N,
-           [this] { nextButton->click(); });
+    // N while a button has the focus; F7 from anywhere, a field included.
+    action(run, QStringLiteral("NextAction"), tr("Next period"), Qt::Key_N, [this] {
+        nextButton->click();
+    })->setShortcuts({QKeySequence(Qt::Key_N), QKeySequence(Qt::Key_F7)});
     action(run, QStringLiteral("SimulationAction"), tr("Simulation"), Qt::Key_F6,
            [this] { simulationButton->click(); });
     run->addSeparator();
@@ -397,7 +399,7 @@ QString MainWindow::GuideText() {
         "standard deviation of the orders over their mean. Sat. demand: percent of demand met. "
         "The averages of an experiment appear from period 4 on.\n\n"
         "Keys\n"
-        "F5 optimize, Ctrl+I initiate, N next period, F6 simulation, Esc cancel.");
+        "F5 optimize, Ctrl+I initiate, N or F7 next period, F6 simulation, Esc cancel.");
 }
 
 void MainWindow::buildStatusBar() {

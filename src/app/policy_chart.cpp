@@ -61,8 +61,10 @@ PolicyChart::PolicyChart(const QString& title, const QString& inventoryName,
     chart->addSeries(orders);
 
     time->setTitleText(tr("Period"));
-    inventoryValues->setTitleText(tr("%1, items").arg(inventoryName));
-    orderValues->setTitleText(tr("%1, items").arg(ordersName));
+    inventoryTitle = tr("%1, items").arg(inventoryName);
+    ordersTitle = tr("%1, items").arg(ordersName);
+    inventoryValues->setTitleText(inventoryTitle);
+    orderValues->setTitleText(ordersTitle);
     time->setLabelFormat("%d");
     for (QValueAxis* axis : {time, inventoryValues, orderValues}) {
         axis->setTickType(QValueAxis::TicksDynamic);
@@ -93,6 +95,15 @@ PolicyChart::PolicyChart(const QString& title, const QString& inventoryName,
     });
     connect(orders, &QLineSeries::hovered, this, [this](const QPointF& point, bool entered) {
         showPointTip(point, entered, orders->name());
+    });
+    // A short chart names only the unit on its vertical axes: the lines' names are in the legend.
+    connect(chart, &QChart::plotAreaChanged, this, [this](const QRectF& area) {
+        const QFontMetrics metrics(inventoryValues->titleFont());
+        const auto fitted = [&](const QString& title) {
+            return metrics.horizontalAdvance(title) + 8 <= area.height() ? title : tr("items");
+        };
+        inventoryValues->setTitleText(fitted(inventoryTitle));
+        orderValues->setTitleText(fitted(ordersTitle));
     });
     rescale();
 }

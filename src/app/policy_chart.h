@@ -52,6 +52,7 @@ class PolicyChart : public QChartView {
     QValueAxis* orderValues;
     QStringList labels;
     double inventoryLow = 0, inventoryHigh = 0, orderLow = 0, orderHigh = 0;
+    QString inventoryTitle, ordersTitle;  // the vertical axes' titles where there is room
     int recentPeriods = 200;
     bool wholeRun = false;
     bool followLatest = true;

@@ -381,8 +381,8 @@ void MainWindowTest::controls() {
         QCOMPARE(orders->color(), QColor(Qt::darkGreen));
         QCOMPARE(inventory->count(), 0);
         QCOMPARE(c->timeAxis()->titleText(), QStringLiteral("Period"));
-        QCOMPARE(c->inventoryAxis()->titleText(), QStringLiteral("Inventory, items"));
-        QCOMPARE(c->ordersAxis()->titleText(), QStringLiteral("Orders, items"));
+        QVERIFY(c->inventoryAxis()->titleText().endsWith("items"));
+        QVERIFY(c->ordersAxis()->titleText().endsWith("items"));
         QCOMPARE(c->timeAxis()->alignment(), Qt::AlignBottom);
         QCOMPARE(c->inventoryAxis()->alignment(), Qt::AlignLeft);
         QCOMPARE(c->ordersAxis()->alignment(), Qt::AlignRight);
@@ -398,7 +398,14 @@ void MainWindowTest::chartsTakeTheExtraRoom() {
     const int fieldBefore = edit("Edit7")->width();
     window->resize(window->width() + 200, window->height() + 150);
     QTRY_COMPARE(chart(1)->width(), chartBefore.width() + 200);
-    QVERIFY(chart(1)->height() >= chartBefore.height() + 40);
+    // Tall enough, the vertical axes name the line and the unit; short, only the unit.
+    QTRY_COMPARE(chart(1)->inventoryAxis()->titleText(), QStringLiteral("Inventory, items"));
+    QCOMPARE(chart(1)->ordersAxis()->titleText(), QStringLiteral("Orders, items"));
+    window->resize(1126, 560);
+    QTRY_COMPARE(chart(1)->inventoryAxis()->titleText(), QStringLiteral("items"));
+    QCOMPARE(chart(1)->ordersAxis()->titleText(), QStringLiteral("items"));
+    window->resize(1126 + 200, 855 + 150);
+    QTRY_VERIFY(chart(1)->height() >= chartBefore.height() + 40);
     QCOMPARE(edit("Edit7")->width(), fieldBefore);
 }
 
