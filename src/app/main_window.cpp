@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
@@ -28,6 +29,7 @@
 #include <limits>
 
 #include "app/controls.h"
+#include "app/policy_chart.h"
 #include "app/policy_panel.h"
 #include "app/policy_table.h"
 #include "common/fp_faults.h"
@@ -252,6 +254,26 @@ void MainWindow::buildMenus() {
                    tr("Scenarios (*.json);;All files (*)"));
                if (!path.isEmpty()) saveScenario(path);
            });
+    QMenu* exports = file->addMenu(tr("&Export"));
+    exports->setObjectName(QStringLiteral("ExportMenu"));
+    for (PolicyKind kind : kPolicies) {
+        for (bool svg : {false, true})
+            action(exports,
+                   QStringLiteral("Export%1%2Action").arg(NameOf(kind), svg ? "Svg" : "Png"),
+                   tr("%1 chart as %2...").arg(NameOf(kind), svg ? "SVG" : "PNG"), {},
+                   [this, kind, svg] { panel(kind)->chartView()->saveWithDialog(svg); });
+    }
+    exports->addSeparator();
+    for (bool json : {false, true})
+        action(exports,
+               json ? QStringLiteral("ExportResultsJsonAction")
+                    : QStringLiteral("ExportResultsCsvAction"),
+               tr("Optimization results as %1...").arg(json ? "JSON" : "CSV"), {}, [this, json] {
+                   const QString path = QFileDialog::getSaveFileName(
+                       this, tr("Export optimization results"),
+                       json ? QStringLiteral("results.json") : QStringLiteral("results.csv"));
+                   if (!path.isEmpty()) exportResults(path, json);
+               });
     recentMenu = file->addMenu(tr("Recent scenarios"));
     recentMenu->setObjectName(QStringLiteral("RecentMenu"));
     updateRecentMenu();
@@ -354,6 +376,16 @@ bool MainWindow::saveScenario(const QString& path) {
     rememberScenario(path);
     statusText->setText(tr("Scenario saved as %1.").arg(QDir::toNativeSeparators(path)));
     return true;
+}
+
+bool MainWindow::exportResults(const QString& path, bool json) {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        file.write((json ? policyTable->json() : policyTable->csv()).toUtf8());
+        if (file.commit()) return true;
+    }
+    showMessage(tr("Cannot write %1.").arg(QDir::toNativeSeparators(path)));
+    return false;
 }
 
 void MainWindow::rememberScenario(const QString& path) {

@@ -65,6 +65,8 @@ class MainWindow : public QMainWindow {
     bool openScenario(const QString& path);
     bool saveScenario(const QString& path);
     ScenarioTexts scenarioTexts() const;
+    // The policy table as CSV or JSON, written whole or not at all.
+    bool exportResults(const QString& path, bool json);
 
     // The size and position of the last session; from then on closing the window saves them.
     void restoreSettings();

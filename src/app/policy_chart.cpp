@@ -1,10 +1,18 @@
 #include "app/policy_chart.h"
 
 #include <QChart>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCursor>
+#include <QFileDialog>
 #include <QGraphicsLayout>
+#include <QGuiApplication>
 #include <QLegend>
 #include <QLineSeries>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSvgGenerator>
 #include <QToolTip>
 #include <QValueAxis>
 #include <algorithm>
@@ -106,6 +114,58 @@ PolicyChart::PolicyChart(const QString& title, const QString& inventoryName,
         orderValues->setTitleText(fitted(ordersTitle));
     });
     rescale();
+}
+
+bool PolicyChart::savePng(const QString& path) const {
+    return const_cast<PolicyChart*>(this)->grab().save(path, "PNG");
+}
+
+bool PolicyChart::saveSvg(const QString& path) const {
+    QSvgGenerator generator;
+    generator.setFileName(path);
+    generator.setSize(size());
+    generator.setViewBox(rect());
+    generator.setTitle(chart()->title());
+    QPainter painter;
+    if (!painter.begin(&generator)) return false;
+    const_cast<PolicyChart*>(this)->render(&painter);
+    return painter.end();
+}
+
+void PolicyChart::copyImage() const {
+    QGuiApplication::clipboard()->setPixmap(const_cast<PolicyChart*>(this)->grab());
+}
+
+void PolicyChart::saveWithDialog(bool svg) {
+    const QString kind = svg ? QStringLiteral("svg") : QStringLiteral("png");
+    const QString name = chart()->title().section(QLatin1Char(' '), 0, 0).toLower();
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Save chart"), QStringLiteral("%1-chart.%2").arg(name, kind),
+        svg ? tr("SVG images (*.svg)") : tr("PNG images (*.png)"));
+    if (path.isEmpty()) return;
+    if (!(svg ? saveSvg(path) : savePng(path)))
+        QMessageBox::warning(this, tr("Save chart"), tr("Cannot write %1.").arg(path));
+}
+
+QMenu* PolicyChart::makeContextMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("ChartMenu"));
+    QAction* png = menu->addAction(tr("Save as PNG..."));
+    png->setObjectName(QStringLiteral("SavePngAction"));
+    connect(png, &QAction::triggered, this, [this] { saveWithDialog(false); });
+    QAction* svg = menu->addAction(tr("Save as SVG..."));
+    svg->setObjectName(QStringLiteral("SaveSvgAction"));
+    connect(svg, &QAction::triggered, this, [this] { saveWithDialog(true); });
+    QAction* copy = menu->addAction(tr("Copy image"));
+    copy->setObjectName(QStringLiteral("CopyImageAction"));
+    connect(copy, &QAction::triggered, this, [this] { copyImage(); });
+    return menu;
+}
+
+void PolicyChart::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = makeContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void PolicyChart::clearPoints() {

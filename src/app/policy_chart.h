@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QLineSeries;
+class QMenu;
 class QValueAxis;
 
 namespace quendar {
@@ -27,6 +28,14 @@ class PolicyChart : public QChartView {
     void setFirstShown(int first);
     int firstShownPeriod() const { return firstShown; }
     int shownPeriods() const;
+
+    // The chart as it is drawn, into a PNG or SVG file (false when it cannot be written) or onto
+    // the clipboard; its context menu offers the three.
+    bool savePng(const QString& path) const;
+    bool saveSvg(const QString& path) const;
+    void copyImage() const;
+    void saveWithDialog(bool svg);
+    QMenu* makeContextMenu(QWidget* parent);
     void appendPeriod(const QString& label, double inventory, double order);
 
     QLineSeries* inventorySeries() const { return inventory; }
@@ -40,6 +49,9 @@ class PolicyChart : public QChartView {
   signals:
     // The periods on view: the first, how many, and how many the run has.
     void shownRangeChanged(int first, int shown, int total);
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void rescale();

@@ -31,6 +31,7 @@ class PolicyPanel : public QGroupBox {
     // The averages under their names, an empty line, then the outstanding orders ("t" and "Q"
     // lines), all tab-separated.
     QString tabSeparated() const;
+    PolicyChart* chartView() const { return chart; }
 
   private:
     std::array<QLineEdit*, 4> averageFields() const {

@@ -128,6 +128,30 @@ QString PolicyTable::tabSeparated() const {
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
+QString PolicyTable::csv() const {
+    QString text = tabSeparated();
+    text.replace(QLatin1Char('\t'), QLatin1Char(','));
+    return text;
+}
+
+QString PolicyTable::json() const {
+    // Empty figures (no optimization yet) are null; the others are the numbers the table shows.
+    const auto number = [](const QLineEdit* field) {
+        const QString text = field->text().trimmed();
+        return text.isEmpty() ? QStringLiteral("null") : text;
+    };
+    QStringList rows;
+    for (PolicyKind kind : kPolicies) {
+        const Row& r = row(kind);
+        rows << QStringLiteral(
+                    "  {\"policy\": \"%1\", \"parameter\": %2, \"costs\": %3, \"inventory\": "
+                    "%4, \"p3\": %5, \"orderVolatility\": %6}")
+                    .arg(NameOf(kind), number(r.parameter), number(r.costs), number(r.inventory),
+                         number(r.p3), number(r.volatility));
+    }
+    return QStringLiteral("[\n%1\n]\n").arg(rows.join(QStringLiteral(",\n")));
+}
+
 void PolicyTable::setParametersEnabled(bool enabled) {
     for (PolicyKind kind : kPolicies) row(kind).parameter->setEnabled(enabled);
 }

@@ -32,6 +32,9 @@ class PolicyTable : public QGroupBox {
     // The table as tab-separated text with a head line, one line per policy, ready to paste into a
     // spreadsheet.
     QString tabSeparated() const;
+    // The same as CSV, and as a JSON array of one object per policy.
+    QString csv() const;
+    QString json() const;
     void setParametersEnabled(bool enabled);
 
     // Fills the row of the result's policy, its parameter included; a note is the hint of the

@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -96,6 +100,10 @@ class MainWindowTest : public QObject {
     void copiedPanelParsesBack();
     void helpMenuHasGuideAndAbout();
     void scenarioRoundTrip();
+    void chartsExportAsPngAndSvg();
+    void chartContextMenuOffersSaveAndCopy();
+    void resultsExportParsesBack_data();
+    void resultsExportParsesBack();
     void refusedScenarioChangesNothing_data();
     void refusedScenarioChangesNothing();
 
@@ -1489,6 +1497,80 @@ void MainWindowTest::refusedScenarioChangesNothing() {
     QVERIFY(!window->saveScenario(good.fileName()));
     QVERIFY(window->openScenario(good.fileName()));
     QCOMPARE(edit("Edit9")->text(), QStringLiteral("1"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Export
+
+void MainWindowTest::chartsExportAsPngAndSvg() {
+    click("Button4");
+    for (int period = 0; period < 10; ++period) click("Button3");
+    QTemporaryDir folder;
+    PolicyChart* c = chart(2);
+    const QString png = folder.filePath("chart.png");
+    const QString svg = folder.filePath("chart.svg");
+    QVERIFY(c->savePng(png));
+    QVERIFY(c->saveSvg(svg));
+    const QImage image(png);
+    QCOMPARE(image.size(), c->grab().size());
+    QFile file(svg);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY(content.contains("<svg"));
+    QVERIFY(content.contains("FOQ policy"));
+    QVERIFY(!c->savePng(folder.filePath("missing/chart.png")));
+}
+
+void MainWindowTest::chartContextMenuOffersSaveAndCopy() {
+    std::unique_ptr<QMenu> menu(chart(1)->makeContextMenu(nullptr));
+    QStringList names;
+    for (const QAction* action : menu->actions()) names << action->objectName();
+    QCOMPARE(names, (QStringList{"SavePngAction", "SaveSvgAction", "CopyImageAction"}));
+    QGuiApplication::clipboard()->clear();
+    menu->actions()[2]->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->image().size(), chart(1)->grab().size());
+}
+
+void MainWindowTest::resultsExportParsesBack_data() {
+    QTest::addColumn<bool>("json");
+    QTest::newRow("CSV") << false;
+    QTest::newRow("JSON") << true;
+}
+
+void MainWindowTest::resultsExportParsesBack() {
+    QFETCH(bool, json);
+    window->setOptimizer(ImmediateOptimizer("   30.25"));
+    click("Button1");
+    QTRY_VERIFY(!window->state().optimizationRunning);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("results");
+    QVERIFY(window->exportResults(path, json));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    const char* names[3][5] = {{"Edit4", "Edit15", "Edit18", "Edit21", "Edit24"},
+                               {"Edit5", "Edit16", "Edit19", "Edit22", "Edit25"},
+                               {"Edit6", "Edit17", "Edit20", "Edit23", "Edit26"}};
+    for (int row = 0; row < 3; ++row) {
+        QList<double> values;
+        if (json) {
+            const QJsonArray rows = QJsonDocument::fromJson(content).array();
+            QCOMPARE(rows.size(), 3);
+            const QJsonObject object = rows[row].toObject();
+            for (const char* key : {"parameter", "costs", "inventory", "p3", "orderVolatility"})
+                values << object[key].toDouble();
+        } else {
+            const QList<QByteArray> lines = content.trimmed().split('\n');
+            QCOMPARE(lines.size(), 4);
+            const QList<QByteArray> cells = lines[row + 1].split(',');
+            QCOMPARE(cells.size(), 6);
+            for (int column = 1; column < 6; ++column) values << cells[column].toDouble();
+        }
+        for (int column = 0; column < 5; ++column)
+            QCOMPARE(values[column], edit(names[row][column])->text().trimmed().toDouble());
+    }
+    QVERIFY(!window->exportResults(folder.filePath("missing/results"), json));
+    QCOMPARE(messages.size(), 1);
 }
 
 QTEST_MAIN(MainWindowTest)
