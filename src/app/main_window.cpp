@@ -34,6 +34,7 @@
 #include "app/policy_table.h"
 #include "common/fp_faults.h"
 #include "common/number_text.h"
+#include "experiment/trace_csv.h"
 #include "frontends/design_time_texts.h"
 #include "model/inputs.h"
 #include "model/policy_kind.h"
@@ -264,6 +265,12 @@ void MainWindow::buildMenus() {
                    [this, kind, svg] { panel(kind)->chartView()->saveWithDialog(svg); });
     }
     exports->addSeparator();
+    action(exports, QStringLiteral("ExportTraceAction"), tr("Experiment trace as CSV..."), {},
+           [this] {
+               const QString path = QFileDialog::getSaveFileName(
+                   this, tr("Export experiment trace"), QStringLiteral("trace.csv"));
+               if (!path.isEmpty()) exportTrace(path);
+           });
     for (bool json : {false, true})
         action(exports,
                json ? QStringLiteral("ExportResultsJsonAction")
@@ -376,6 +383,16 @@ bool MainWindow::saveScenario(const QString& path) {
     rememberScenario(path);
     statusText->setText(tr("Scenario saved as %1.").arg(QDir::toNativeSeparators(path)));
     return true;
+}
+
+bool MainWindow::exportTrace(const QString& path) {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QByteArray::fromStdString(TraceCsvHeader() + traceCsv));
+        if (file.commit()) return true;
+    }
+    showMessage(tr("Cannot write %1.").arg(QDir::toNativeSeparators(path)));
+    return false;
 }
 
 bool MainWindow::exportResults(const QString& path, bool json) {
@@ -572,6 +589,7 @@ void MainWindow::button4Click() {
         return;
     }
     windowState.experiment = std::move(experiment);
+    traceCsv.clear();
     windowState.needsInitiation = false;
     resetExperimentDisplay(*windowState.experiment);
 }
@@ -584,6 +602,7 @@ void MainWindow::resetExperimentDisplay(const Experiment& experiment) {
 
 bool MainWindow::advanceAndShow() {
     const PeriodOutcome outcome = AdvanceOnePeriod(*windowState.experiment);
+    for (const PolicyPeriodView& view : outcome.views) traceCsv += TraceCsvRow(view);
     for (const PolicyPeriodView& view : outcome.views) panel(view.kind)->showPeriod(view);
     if (outcome.fault) {
         showMessage(FromStd(*outcome.fault));

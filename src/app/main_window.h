@@ -67,6 +67,8 @@ class MainWindow : public QMainWindow {
     ScenarioTexts scenarioTexts() const;
     // The policy table as CSV or JSON, written whole or not at all.
     bool exportResults(const QString& path, bool json);
+    // The current experiment's periods as CSV, the lines of quendar-cli experiment --csv.
+    bool exportTrace(const QString& path);
 
     // The size and position of the last session; from then on closing the window saves them.
     void restoreSettings();
@@ -128,6 +130,7 @@ class MainWindow : public QMainWindow {
     QPointer<QWidget> focusBeforeWork;
     bool refusalMovesFocus = false;
     bool rememberGeometry = false;
+    std::string traceCsv;         // the CSV lines of the current experiment's periods
     QMenu* recentMenu = nullptr;  // where the focus goes back when the work ends
     int optimizationId = 0;  // tells reports of a finished or abandoned task from the current one
 

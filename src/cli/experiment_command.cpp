@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "common/number_text.h"
 #include "experiment/experiment.h"
+#include "experiment/trace_csv.h"
 #include "frontends/design_time_texts.h"
 #include "model/inputs.h"
 #include "model/policy_kind.h"
@@ -26,11 +27,6 @@ struct ExperimentOptions {
 };
 
 inline constexpr Real kMaxPeriods = 10000000;
-
-std::string Trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first);
-}
 
 std::string Joined(const std::vector<std::string>& cells, const char* separator) {
     std::string out;
@@ -114,15 +110,7 @@ void PrintJsonEnd(const Experiment& e, const std::array<PanelTexts, 3>& panels) 
     std::printf("  }\n}\n");
 }
 
-void PrintCsvRow(const PolicyPeriodView& v) {
-    const AverageTexts shown = v.averages.value_or(AverageTexts{});
-    std::printf("%lld,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n", static_cast<long long>(v.period),
-                PolicyName(v.kind), JsonNumber(v.demand).c_str(), JsonNumber(v.orderPoint).c_str(),
-                JsonNumber(v.inventoryPoint).c_str(), JsonNumber(v.inventoryPosition).c_str(),
-                JsonNumber(v.lost).c_str(), Trimmed(shown.averageCosts).c_str(),
-                Trimmed(shown.averageInventory).c_str(), Trimmed(shown.satisfiedDemand).c_str(),
-                Trimmed(shown.orderVolatility).c_str());
-}
+void PrintCsvRow(const PolicyPeriodView& v) { std::fputs(TraceCsvRow(v).c_str(), stdout); }
 
 int Run(const ExperimentOptions& o) {
     ModelInputs inputs = ParseDemandAndCostOptions(o.demandAndCost);
@@ -147,9 +135,7 @@ int Run(const ExperimentOptions& o) {
     }
     if (o.json) PrintJsonStart(inputs);
     if (o.csv) {
-        std::printf(
-            "period,policy,demand,order,onHand,inventoryPosition,lost,averageCosts,"
-            "averageInventory,satisfiedDemand,orderVolatility\n");
+        std::fputs(TraceCsvHeader().c_str(), stdout);
     }
     const auto count = static_cast<std::int64_t>(periods);
     for (std::int64_t t = 0; t < count; ++t) {

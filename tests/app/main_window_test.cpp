@@ -16,6 +16,7 @@
 #include <QLineSeries>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -102,6 +103,7 @@ class MainWindowTest : public QObject {
     void scenarioRoundTrip();
     void chartsExportAsPngAndSvg();
     void chartContextMenuOffersSaveAndCopy();
+    void traceExportMatchesTheCommandLine();
     void resultsExportParsesBack_data();
     void resultsExportParsesBack();
     void refusedScenarioChangesNothing_data();
@@ -1529,6 +1531,30 @@ void MainWindowTest::chartContextMenuOffersSaveAndCopy() {
     QGuiApplication::clipboard()->clear();
     menu->actions()[2]->trigger();
     QCOMPARE(QGuiApplication::clipboard()->image().size(), chart(1)->grab().size());
+}
+
+// The window's trace is the command line's, line for line, for the same inputs and periods.
+void MainWindowTest::traceExportMatchesTheCommandLine() {
+#ifndef QUENDAR_CLI
+    QSKIP("built without the command line");
+#else
+    click("Button4");
+    for (int period = 0; period < 3; ++period) click("Button3");
+    click("Button4");  // a new experiment starts a new trace
+    for (int period = 0; period < 7; ++period) click("Button3");
+    QTemporaryDir folder;
+    const QString path = folder.filePath("trace.csv");
+    QVERIFY(window->exportTrace(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray trace = file.readAll();
+    QProcess cli;
+    cli.start(QUENDAR_CLI, {"experiment", "--periods", "7", "--csv"});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(trace, cli.readAllStandardOutput());
+    QCOMPARE(trace.count('\n'), 1 + 7 * 3);
+#endif
 }
 
 void MainWindowTest::resultsExportParsesBack_data() {
