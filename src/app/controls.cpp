@@ -1,9 +1,24 @@
 #include "app/controls.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 
 namespace quendar {
+namespace {
+
+const char* const kStale = "stale";
+const char* const kCurrentHint = "currentHint";
+
+void PaintOutput(QLineEdit* field, bool stale) {
+    QPalette palette = QApplication::palette(field);
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    if (stale) palette.setColor(QPalette::Text, palette.color(QPalette::Disabled, QPalette::Text));
+    field->setPalette(palette);
+}
+
+}  // namespace
 
 QLabel* MakeLabel(int number, const QString& text, const QString& hint) {
     auto* label = new QLabel(text);
@@ -12,13 +27,30 @@ QLabel* MakeLabel(int number, const QString& text, const QString& hint) {
     return label;
 }
 
-QLineEdit* MakeField(int number, const QString& text) {
+QLineEdit* MakeField(int number, const QString& text, const QString& hint) {
     auto* field = new QLineEdit(text);
     field->setObjectName(QStringLiteral("Edit%1").arg(number));
     field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     const int textWidth = field->fontMetrics().horizontalAdvance(QStringLiteral("00000.00"));
     field->setFixedWidth(textWidth + 12);
+    if (!hint.isEmpty()) field->setToolTip(hint);
     return field;
+}
+
+QLineEdit* MakeOutputField(int number, const QString& hint) {
+    QLineEdit* field = MakeField(number, {}, hint);
+    field->setReadOnly(true);
+    field->setFocusPolicy(Qt::NoFocus);
+    field->setProperty(kStale, false);
+    field->setProperty(kCurrentHint, hint);
+    PaintOutput(field, false);
+    return field;
+}
+
+void MarkStale(QLineEdit* field, bool stale, const QString& why) {
+    field->setProperty(kStale, stale);
+    field->setToolTip(stale ? why : field->property(kCurrentHint).toString());
+    PaintOutput(field, stale);
 }
 
 }  // namespace quendar

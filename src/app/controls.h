@@ -14,7 +14,16 @@ namespace quendar {
 // "Edit<number>" eight digits wide. Both are made without a parent, so the order in which they
 // are put into their layouts is their tab order.
 QLabel* MakeLabel(int number, const QString& text, const QString& hint = {});
-QLineEdit* MakeField(int number, const QString& text = {});
+QLineEdit* MakeField(int number, const QString& text = {}, const QString& hint = {});
+
+// A field that shows a figure the window computed: read-only, out of the tab order and drawn on
+// the window's background, so it does not look like an input. `hint` is its tooltip while its
+// figure is current.
+QLineEdit* MakeOutputField(int number, const QString& hint = {});
+
+// Greys an output field's figure that no longer belongs to the current inputs or experiment, with
+// `why` as its tooltip, or shows it as current again. The field's "stale" property says which.
+void MarkStale(QLineEdit* field, bool stale, const QString& why = {});
 
 inline QString FromStd(const std::string& text) { return QString::fromStdString(text); }
 

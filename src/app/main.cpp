@@ -1,11 +1,17 @@
 #include <QApplication>
+#include <QStringList>
 
 #include "app/main_window.h"
 
+// quendar [SCENARIO]: the window with the design-time inputs, or with those of the scenario file.
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quendar model"));
+    QApplication::setOrganizationName(QStringLiteral("Quendar"));
     quendar::MainWindow window;
+    window.restoreSettings();
     window.show();
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1) window.openScenario(arguments[1]);
     return QApplication::exec();
 }

@@ -1,15 +1,26 @@
 #include "app/main_window.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -18,10 +29,12 @@
 #include <limits>
 
 #include "app/controls.h"
+#include "app/policy_chart.h"
 #include "app/policy_panel.h"
 #include "app/policy_table.h"
 #include "common/fp_faults.h"
 #include "common/number_text.h"
+#include "experiment/trace_csv.h"
 #include "frontends/design_time_texts.h"
 #include "model/inputs.h"
 #include "model/policy_kind.h"
@@ -30,16 +43,27 @@
 namespace quendar {
 namespace {
 
-Real Read(const QString& text) { return ReadNumber(text.toStdString()); }
+// Holds the window's content in its scroll area at no less than the content's minimum size. It has
+// no layout of its own: the wrapped heads' height-for-width would otherwise make the scroll area
+// reserve the height of one word per line.
+class ScrollContent : public QWidget {
+  public:
+    explicit ScrollContent(QWidget* content) : content(content) { content->setParent(this); }
+    QSize sizeHint() const override { return content->sizeHint(); }
+    QSize minimumSizeHint() const override { return content->minimumSizeHint(); }
 
-Real Read(const QLineEdit* field) { return Read(field->text()); }
+  protected:
+    void resizeEvent(QResizeEvent*) override { content->setGeometry(rect()); }
+
+  private:
+    QWidget* content;
+};
 
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
-      messageSink(
-          [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); }),
+      messageSink([this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); }),
       optimizer([](const ModelInputs& inputs, const OptimizationCallbacks& callbacks) {
           return RunOptimization(inputs, callbacks);
       }) {
@@ -47,8 +71,10 @@ MainWindow::MainWindow(QWidget* parent)
     buildUi();
 
     for (QLineEdit* field :
-         {meanDemandEdit, sdDemandEdit, leadTimeEdit, holdingCostEdit, penaltyCostEdit})
+         {meanDemandEdit, sdDemandEdit, leadTimeEdit, holdingCostEdit, penaltyCostEdit}) {
         connect(field, &QLineEdit::textChanged, this, [this] { needInitiation(); });
+        connect(field, &QLineEdit::textChanged, policyTable, &PolicyTable::markAllStale);
+    }
     connect(policyTable, &PolicyTable::parameterChanged, this, [this] { needInitiation(); });
     optimizeButton->installEventFilter(this);
     simulationButton->installEventFilter(this);
@@ -71,7 +97,11 @@ MainWindow::MainWindow(QWidget* parent)
     connect(simulationTimer, &QTimer::timeout, this,
             [this] { guarded([this] { simulationStep(); }); });
 
-    resize(1126, 855);
+    // The design size, within the screen's available room (a 1366 x 768 screen included).
+    QSize size(1126, 855);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize() - QSize(16, 40));
+    resize(size);
     needInitiation();
 }
 
@@ -96,15 +126,23 @@ void MainWindow::buildUi() {
     band->addWidget(buildInputs());
     policyTable = new PolicyTable;
     band->addWidget(policyTable);
-    band->addWidget(buildButtons(), 1);
+    band->addWidget(buildButtons());
+    band->addStretch(1);  // extra width goes to the charts below, not to the buttons
     layout->addLayout(band);
 
     for (PolicyKind kind : kPolicies) {
         panels[PolicyIndex(kind)] = new PolicyPanel(kind);
         layout->addWidget(panel(kind), 1);
     }
-    setCentralWidget(central);
+    // Below its comfortable size the window scrolls instead of squeezing labels, heads and grids.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("ScrollArea"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(new ScrollContent(central));
+    setCentralWidget(scroll);
     buildStatusBar();
+    buildMenus();
 }
 
 QWidget* MainWindow::buildInputs() {
@@ -112,11 +150,13 @@ QWidget* MainWindow::buildInputs() {
     auto* box = new QGroupBox;
     auto* grid = new QGridLayout(box);
     grid->setHorizontalSpacing(8);
-    meanDemandEdit = MakeField(1, design.meanDemand);
-    sdDemandEdit = MakeField(2, design.sdDemand);
-    leadTimeEdit = MakeField(3, design.leadTime);
-    holdingCostEdit = MakeField(9, design.holdingCost);
-    penaltyCostEdit = MakeField(10, design.penaltyCost);
+    meanDemandEdit = MakeField(1, design.meanDemand, tr("E[D]: in items per period"));
+    sdDemandEdit = MakeField(2, design.sdDemand, tr("s(D): in items per period"));
+    leadTimeEdit = MakeField(3, design.leadTime,
+                             tr("L: in periods, rounded to a whole number from 1 to 1200"));
+    holdingCostEdit =
+        MakeField(9, design.holdingCost, tr("h: cost per item on stock at the end of a period"));
+    penaltyCostEdit = MakeField(10, design.penaltyCost, tr("p: cost per item of lost demand"));
 
     grid->addWidget(MakeLabel(1, tr("E[D]"), tr("Average demand per review period")), 0, 0);
     grid->addWidget(meanDemandEdit, 0, 1);
@@ -165,8 +205,11 @@ QWidget* MainWindow::buildButtons() {
     for (QPushButton* b : {optimizeButton, initiateButton, nextButton, simulationButton})
         b->setMinimumWidth(buttonWidth);
 
-    lengthEdit = MakeField(33, design.simulationLength);
-    speedEdit = MakeField(34, design.simulationSpeed);
+    lengthEdit = MakeField(33, design.simulationLength,
+                           tr("Periods the automatic simulation covers, rounded up, at least 1"));
+    speedEdit = MakeField(34, design.simulationSpeed,
+                          tr("Periods per quarter second: the pause after each period is "
+                             "250 ms divided by the speed"));
 
     grid->addWidget(optimizeButton, 0, 0);
     grid->addWidget(initiateButton, 1, 0);
@@ -186,6 +229,226 @@ QWidget* MainWindow::buildButtons() {
     grid->addLayout(run, 0, 1, 5, 1);
     grid->setColumnStretch(1, 1);
     return box;
+}
+
+void MainWindow::buildMenus() {
+    const auto action = [this](QMenu* menu, const QString& name, const QString& text,
+                               const QKeySequence& keys, const std::function<void()>& handler) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(name);
+        a->setShortcut(keys);
+        connect(a, &QAction::triggered, this, [this, handler] { guarded(handler); });
+        return a;
+    };
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->setObjectName(QStringLiteral("FileMenu"));
+    action(file, QStringLiteral("OpenScenarioAction"), tr("&Open scenario..."), QKeySequence::Open,
+           [this] {
+               const QString path = QFileDialog::getOpenFileName(
+                   this, tr("Open scenario"), {}, tr("Scenarios (*.json);;All files (*)"));
+               if (!path.isEmpty()) openScenario(path);
+           });
+    action(file, QStringLiteral("SaveScenarioAction"), tr("&Save scenario..."), QKeySequence::Save,
+           [this] {
+               const QString path = QFileDialog::getSaveFileName(
+                   this, tr("Save scenario"), QStringLiteral("scenario.json"),
+                   tr("Scenarios (*.json);;All files (*)"));
+               if (!path.isEmpty()) saveScenario(path);
+           });
+    QMenu* exports = file->addMenu(tr("&Export"));
+    exports->setObjectName(QStringLiteral("ExportMenu"));
+    for (PolicyKind kind : kPolicies) {
+        for (bool svg : {false, true})
+            action(exports,
+                   QStringLiteral("Export%1%2Action").arg(NameOf(kind), svg ? "Svg" : "Png"),
+                   tr("%1 chart as %2...").arg(NameOf(kind), svg ? "SVG" : "PNG"), {},
+                   [this, kind, svg] { panel(kind)->chartView()->saveWithDialog(svg); });
+    }
+    exports->addSeparator();
+    action(exports, QStringLiteral("ExportTraceAction"), tr("Experiment trace as CSV..."), {},
+           [this] {
+               const QString path = QFileDialog::getSaveFileName(
+                   this, tr("Export experiment trace"), QStringLiteral("trace.csv"));
+               if (!path.isEmpty()) exportTrace(path);
+           });
+    for (bool json : {false, true})
+        action(exports,
+               json ? QStringLiteral("ExportResultsJsonAction")
+                    : QStringLiteral("ExportResultsCsvAction"),
+               tr("Optimization results as %1...").arg(json ? "JSON" : "CSV"), {}, [this, json] {
+                   const QString path = QFileDialog::getSaveFileName(
+                       this, tr("Export optimization results"),
+                       json ? QStringLiteral("results.json") : QStringLiteral("results.csv"));
+                   if (!path.isEmpty()) exportResults(path, json);
+               });
+    recentMenu = file->addMenu(tr("Recent scenarios"));
+    recentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    updateRecentMenu();
+    file->addSeparator();
+    action(file, QStringLiteral("QuitAction"), tr("&Quit"), QKeySequence::Quit,
+           [this] { close(); });
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->setObjectName(QStringLiteral("EditMenu"));
+    action(edit, QStringLiteral("CopyTableAction"), tr("&Copy policy table"),
+           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+           [this] { QGuiApplication::clipboard()->setText(policyTable->tabSeparated()); });
+    for (PolicyKind kind : kPolicies)
+        action(edit, QStringLiteral("Copy%1PanelAction").arg(NameOf(kind)),
+               tr("Copy %1 averages and outstanding orders").arg(NameOf(kind)), {}, [this, kind] {
+                   QGuiApplication::clipboard()->setText(panel(kind)->tabSeparated());
+               });
+
+    // The actions of the buttons, with keys; a button that does not answer now ignores its key.
+    QMenu* run = menuBar()->addMenu(tr("&Run"));
+    run->setObjectName(QStringLiteral("RunMenu"));
+    action(run, QStringLiteral("OptimizeAction"), tr("Optimize parameters"), Qt::Key_F5,
+           [this] { optimizeButton->click(); });
+    action(run, QStringLiteral("InitiateAction"), tr("Initiate experiment"),
+           QKeySequence(Qt::CTRL | Qt::Key_I), [this] { initiateButton->click(); });
+    // N while a button has the focus; F7 from anywhere, a field included.
+    action(run, QStringLiteral("NextAction"), tr("Next period"), Qt::Key_N, [this] {
+        nextButton->click();
+    })->setShortcuts({QKeySequence(Qt::Key_N), QKeySequence(Qt::Key_F7)});
+    action(run, QStringLiteral("SimulationAction"), tr("Simulation"), Qt::Key_F6,
+           [this] { simulationButton->click(); });
+    run->addSeparator();
+    QAction* cancel = run->addAction(tr("Cancel optimization or simulation"));
+    cancel->setObjectName(QStringLiteral("CancelAction"));
+    cancel->setShortcut(Qt::Key_Escape);
+    connect(cancel, &QAction::triggered, this, [this] { guarded([this] { endWork(); }); });
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->setObjectName(QStringLiteral("HelpMenu"));
+    action(help, QStringLiteral("GuideAction"), tr("&Guide"), QKeySequence::HelpContents,
+           [this] { QMessageBox::information(this, tr("Guide"), GuideText()); });
+    action(help, QStringLiteral("AboutAction"), tr("&About"), {}, [this] {
+        QMessageBox::about(this, tr("About Quendar model"),
+                           tr("Quendar model %1\n\nA periodic-review inventory system with lost "
+                              "sales: the BS, FOQ and FP3 policies, run period by period or "
+                              "optimized by simulation.")
+                               .arg(QStringLiteral(QUENDAR_VERSION)));
+    });
+}
+
+ScenarioTexts MainWindow::scenarioTexts() const {
+    ScenarioTexts s;
+    const auto text = [this](InputField field) { return fieldOf(field)->text().toStdString(); };
+    s.meanDemand = text(InputField::MeanDemand);
+    s.sdDemand = text(InputField::SdDemand);
+    s.leadTime = text(InputField::LeadTime);
+    s.holdingCost = text(InputField::HoldingCost);
+    s.penaltyCost = text(InputField::PenaltyCost);
+    s.baseStockLevel = text(InputField::BaseStockLevel);
+    s.orderQuantity = text(InputField::OrderQuantity);
+    s.targetP3 = text(InputField::TargetP3);
+    s.simulationLength = text(InputField::SimulationLength);
+    s.simulationSpeed = text(InputField::SimulationSpeed);
+    return s;
+}
+
+bool MainWindow::openScenario(const QString& path) {
+    if (windowState.simulationRunning || windowState.optimizationRunning) return false;
+    const ScenarioReading reading = ReadScenarioFile(path.toStdString());
+    if (!reading.scenario) {
+        showMessage(FromStd(reading.error));
+        return false;
+    }
+    const ScenarioTexts& s = *reading.scenario;
+    const std::pair<InputField, const std::string*> texts[] = {
+        {InputField::MeanDemand, &s.meanDemand},
+        {InputField::SdDemand, &s.sdDemand},
+        {InputField::LeadTime, &s.leadTime},
+        {InputField::HoldingCost, &s.holdingCost},
+        {InputField::PenaltyCost, &s.penaltyCost},
+        {InputField::BaseStockLevel, &s.baseStockLevel},
+        {InputField::OrderQuantity, &s.orderQuantity},
+        {InputField::TargetP3, &s.targetP3},
+        {InputField::SimulationLength, &s.simulationLength},
+        {InputField::SimulationSpeed, &s.simulationSpeed},
+    };
+    for (const auto& [field, text] : texts) fieldOf(field)->setText(FromStd(*text));
+    policyTable->markAllStale();
+    needInitiation();
+    rememberScenario(path);
+    statusText->setText(tr("Scenario %1 opened.").arg(QDir::toNativeSeparators(path)));
+    return true;
+}
+
+bool MainWindow::saveScenario(const QString& path) {
+    if (const auto error = WriteScenarioFile(path.toStdString(), scenarioTexts())) {
+        showMessage(FromStd(*error));
+        return false;
+    }
+    rememberScenario(path);
+    statusText->setText(tr("Scenario saved as %1.").arg(QDir::toNativeSeparators(path)));
+    return true;
+}
+
+bool MainWindow::exportTrace(const QString& path) {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QByteArray::fromStdString(TraceCsvHeader() + traceCsv));
+        if (file.commit()) return true;
+    }
+    showMessage(tr("Cannot write %1.").arg(QDir::toNativeSeparators(path)));
+    return false;
+}
+
+bool MainWindow::exportResults(const QString& path, bool json) {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        file.write((json ? policyTable->json() : policyTable->csv()).toUtf8());
+        if (file.commit()) return true;
+    }
+    showMessage(tr("Cannot write %1.").arg(QDir::toNativeSeparators(path)));
+    return false;
+}
+
+void MainWindow::rememberScenario(const QString& path) {
+    QSettings settings;
+    QStringList recent = settings.value(QStringLiteral("recentScenarios")).toStringList();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    recent.removeAll(absolute);
+    recent.prepend(absolute);
+    while (recent.size() > 8) recent.removeLast();
+    settings.setValue(QStringLiteral("recentScenarios"), recent);
+    updateRecentMenu();
+}
+
+void MainWindow::updateRecentMenu() {
+    recentMenu->clear();
+    const QStringList recent = QSettings().value(QStringLiteral("recentScenarios")).toStringList();
+    for (const QString& path : recent) {
+        QAction* a = recentMenu->addAction(QDir::toNativeSeparators(path));
+        connect(a, &QAction::triggered, this,
+                [this, path] { guarded([&] { openScenario(path); }); });
+    }
+    recentMenu->setEnabled(!recent.isEmpty());
+}
+
+void MainWindow::restoreSettings() {
+    rememberGeometry = true;
+    restoreGeometry(QSettings().value(QStringLiteral("geometry")).toByteArray());
+}
+
+QString MainWindow::GuideText() {
+    return tr(
+        "The policies\n"
+        "BS (base stock): each period orders up to the level S.\n"
+        "FOQ (fixed order quantity): orders Q every period.\n"
+        "FP3 (fixed P3): orders what keeps the non-stockout probability at the target P3.\n\n"
+        "A period\n"
+        "The order due arrives, the policy places its order, demand is met from stock and what "
+        "cannot be met is lost; holding cost h is paid per item left at the end of the period, "
+        "penalty cost p per item lost. An order arrives L periods after it is placed.\n\n"
+        "The figures\n"
+        "Costs: average holding and penalty cost per period. Inventory: average stock at the end "
+        "of a period, in items. P3: share of periods without a stockout. Order volatility: "
+        "standard deviation of the orders over their mean. Sat. demand: percent of demand met. "
+        "The averages of an experiment appear from period 4 on.\n\n"
+        "Keys\n"
+        "F5 optimize, Ctrl+I initiate, N or F7 next period, F6 simulation, Esc cancel.");
 }
 
 void MainWindow::buildStatusBar() {
@@ -214,13 +477,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         (watched == optimizeButton || watched == simulationButton)) {
         // The focus moving to another window or a popup is no focus leaving the button.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            !refusalMovesFocus)
             needInitiation();
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (rememberGeometry) QSettings().setValue(QStringLiteral("geometry"), saveGeometry());
     if (windowState.simulationRunning) endSimulation(true);
     if (optimization) {
         optimization.reset();
@@ -244,6 +509,57 @@ void MainWindow::showMessage(const QString& text) {
     if (messageSink) messageSink(text);
 }
 
+void MainWindow::refuse(const InputRefusal& refusal) {
+    showMessage(FromStd(refusal.message));
+    QLineEdit* field = fieldOf(refusal.field);
+    // The refused action changes nothing: the focus it moves is no focus leaving its button.
+    refusalMovesFocus = true;
+    field->setFocus(Qt::OtherFocusReason);
+    refusalMovesFocus = false;
+    field->selectAll();
+}
+
+QLineEdit* MainWindow::fieldOf(InputField field) const {
+    switch (field) {
+        case InputField::MeanDemand:
+            return meanDemandEdit;
+        case InputField::SdDemand:
+            return sdDemandEdit;
+        case InputField::LeadTime:
+            return leadTimeEdit;
+        case InputField::HoldingCost:
+            return holdingCostEdit;
+        case InputField::PenaltyCost:
+            return penaltyCostEdit;
+        case InputField::BaseStockLevel:
+            return policyTable->parameterField(PolicyKind::BaseStock);
+        case InputField::OrderQuantity:
+            return policyTable->parameterField(PolicyKind::OrderQuantity);
+        case InputField::TargetP3:
+            return policyTable->parameterField(PolicyKind::FixedP3);
+        case InputField::SimulationLength:
+            return lengthEdit;
+        case InputField::SimulationSpeed:
+            return speedEdit;
+    }
+    return meanDemandEdit;
+}
+
+std::optional<InputRefusal> MainWindow::readField(InputField field, Real& value) const {
+    const std::string text = fieldOf(field)->text().toStdString();
+    if (auto refusal = RefuseFieldText(field, text)) return refusal;
+    value = ReadNumber(text);
+    return std::nullopt;
+}
+
+void MainWindow::endWork() {
+    if (optimization) {
+        cancelOptimization();
+    } else if (windowState.simulationRunning) {
+        endSimulation(true);
+    }
+}
+
 void MainWindow::needInitiation() { windowState.needsInitiation = true; }
 
 void MainWindow::bitBtn2Click() { close(); }
@@ -251,18 +567,19 @@ void MainWindow::bitBtn2Click() { close(); }
 // ---------------------------------------------------------------------------------------------
 // The period-by-period experiment
 
-ModelInputs MainWindow::readExperimentInputs() const {
-    ModelInputs inputs = readOptimizationInputs();
-    inputs.baseStockLevel = Read(policyTable->parameterText(PolicyKind::BaseStock));
-    inputs.orderQuantity = Read(policyTable->parameterText(PolicyKind::OrderQuantity));
-    inputs.targetP3 = Read(policyTable->parameterText(PolicyKind::FixedP3));
-    return inputs;
+std::optional<InputRefusal> MainWindow::readExperimentInputs(ModelInputs& inputs) const {
+    if (auto refusal = readOptimizationInputs(inputs)) return refusal;
+    if (auto refusal = readField(InputField::BaseStockLevel, inputs.baseStockLevel)) return refusal;
+    if (auto refusal = readField(InputField::OrderQuantity, inputs.orderQuantity)) return refusal;
+    if (auto refusal = readField(InputField::TargetP3, inputs.targetP3)) return refusal;
+    return RefuseExperimentInputs(inputs);
 }
 
 void MainWindow::button4Click() {
-    const ModelInputs inputs = readExperimentInputs();
-    if (const auto refusal = ValidateExperimentInputs(inputs)) {
-        showMessage(FromStd(*refusal));
+    statusText->clear();
+    ModelInputs inputs;
+    if (const auto refusal = readExperimentInputs(inputs)) {
+        refuse(*refusal);
         return;
     }
     ClearFloatingPointFaults();
@@ -272,6 +589,7 @@ void MainWindow::button4Click() {
         return;
     }
     windowState.experiment = std::move(experiment);
+    traceCsv.clear();
     windowState.needsInitiation = false;
     resetExperimentDisplay(*windowState.experiment);
 }
@@ -284,6 +602,7 @@ void MainWindow::resetExperimentDisplay(const Experiment& experiment) {
 
 bool MainWindow::advanceAndShow() {
     const PeriodOutcome outcome = AdvanceOnePeriod(*windowState.experiment);
+    for (const PolicyPeriodView& view : outcome.views) traceCsv += TraceCsvRow(view);
     for (const PolicyPeriodView& view : outcome.views) panel(view.kind)->showPeriod(view);
     if (outcome.fault) {
         showMessage(FromStd(*outcome.fault));
@@ -293,6 +612,7 @@ bool MainWindow::advanceAndShow() {
 }
 
 void MainWindow::button3Click() {
+    statusText->clear();
     if (windowState.needsInitiation || !windowState.experiment) {
         showMessage(tr("Initiate system first"));
         return;
@@ -305,14 +625,18 @@ void MainWindow::button2Click() {
         endSimulation(true);
         return;
     }
-    const Real length = Read(lengthEdit);
-    const Real speed = Read(speedEdit);
+    statusText->clear();
     if (windowState.needsInitiation || !windowState.experiment) {
         showMessage(tr("Initiate system first"));
         return;
     }
-    if (const auto refusal = ValidateSimulationSpeed(speed)) {
-        showMessage(FromStd(*refusal));
+    Real length = 0;
+    Real speed = 0;
+    std::optional<InputRefusal> refusal = readField(InputField::SimulationLength, length);
+    if (!refusal) refusal = readField(InputField::SimulationSpeed, speed);
+    if (!refusal) refusal = RefuseSimulationSpeed(speed);
+    if (refusal) {
+        refuse(*refusal);
         return;
     }
     windowState.simulationRunning = true;
@@ -357,6 +681,16 @@ void MainWindow::endSimulation(bool finished) {
 }
 
 void MainWindow::setControlsEnabled(bool enabled) {
+    // Disabling the control with the focus would pass the focus on along the tab order, as far as
+    // "Stop", where the next Space or Enter would close the window. The focus waits on the control
+    // that ends the work instead and comes back when the work ends.
+    if (!enabled) {
+        focusBeforeWork = QApplication::focusWidget();
+        QWidget* holder = windowState.simulationRunning ? static_cast<QWidget*>(simulationButton)
+                                                        : static_cast<QWidget*>(cancelButton);
+        if (focusBeforeWork && isAncestorOf(focusBeforeWork) && focusBeforeWork != holder)
+            holder->setFocus(Qt::OtherFocusReason);
+    }
     for (QLineEdit* field :
          {meanDemandEdit, sdDemandEdit, leadTimeEdit, holdingCostEdit, penaltyCostEdit})
         field->setEnabled(enabled);
@@ -365,33 +699,49 @@ void MainWindow::setControlsEnabled(bool enabled) {
     for (QPushButton* button : {optimizeButton, initiateButton, nextButton})
         button->setEnabled(enabled);
     simulationButton->setEnabled(enabled || windowState.simulationRunning);
+    if (enabled) {
+        QWidget* focus = QApplication::focusWidget();
+        const bool workControl = !focus || focus == stopButton || focus == cancelButton ||
+                                 focus == simulationButton || focus == centralWidget();
+        if (workControl) {
+            QWidget* back = focusBeforeWork && focusBeforeWork->isEnabled() &&
+                                    focusBeforeWork->isVisible() && focusBeforeWork != stopButton
+                                ? focusBeforeWork.data()
+                                : static_cast<QWidget*>(initiateButton);
+            back->setFocus(Qt::OtherFocusReason);
+        }
+        focusBeforeWork.clear();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
 // The optimization
 
-ModelInputs MainWindow::readOptimizationInputs() const {
-    ModelInputs inputs;
-    inputs.meanDemand = Read(meanDemandEdit);
-    inputs.sdDemand = Read(sdDemandEdit);
-    inputs.leadTime = Read(leadTimeEdit);
-    inputs.holdingCost = Read(holdingCostEdit);
-    inputs.penaltyCost = Read(penaltyCostEdit);
-    return inputs;
+std::optional<InputRefusal> MainWindow::readOptimizationInputs(ModelInputs& inputs) const {
+    if (auto refusal = readField(InputField::MeanDemand, inputs.meanDemand)) return refusal;
+    if (auto refusal = readField(InputField::SdDemand, inputs.sdDemand)) return refusal;
+    if (auto refusal = readField(InputField::LeadTime, inputs.leadTime)) return refusal;
+    if (auto refusal = readField(InputField::HoldingCost, inputs.holdingCost)) return refusal;
+    if (auto refusal = readField(InputField::PenaltyCost, inputs.penaltyCost)) return refusal;
+    return std::nullopt;
 }
 
 void MainWindow::button1Click() {
-    const ModelInputs inputs = readOptimizationInputs();
-    if (const auto refusal = ValidateOptimizationInputs(inputs)) {
-        showMessage(FromStd(*refusal));
+    statusText->clear();
+    ModelInputs inputs;
+    std::optional<InputRefusal> refusal = readOptimizationInputs(inputs);
+    if (!refusal) refusal = RefuseOptimizationInputs(inputs);
+    if (refusal) {
+        refuse(*refusal);
         return;
     }
     windowState.optimizationRunning = true;
-    setControlsEnabled(false);
-    statusText->setText(tr("Optimizing the BS policy ..."));
     busyIndicator->show();
     cancelButton->setEnabled(true);
     cancelButton->show();
+    setControlsEnabled(false);
+    policyTable->markAllStale();
+    statusText->setText(tr("Optimizing the BS policy ..."));
 
     const int id = ++optimizationId;
     OptimizationTask::Handlers handlers;
@@ -426,9 +776,10 @@ void MainWindow::endOptimization(const OptimizationOutcome& outcome) {
     ++optimizationId;
     for (const PolicyResult& result : outcome.results) showOptimizationResult(result);
     windowState.optimizationRunning = false;
+    // The controls first: hiding the focused "Cancel optimization" would pass the focus on.
+    setControlsEnabled(true);
     busyIndicator->hide();
     cancelButton->hide();
-    setControlsEnabled(true);
 
     QStringList notes;
     for (const PolicyResult& result : outcome.results)
@@ -445,6 +796,8 @@ void MainWindow::endOptimization(const OptimizationOutcome& outcome) {
 void MainWindow::cancelOptimization() {
     if (!optimization) return;
     optimization->cancel();
+    // Disabled, the button would pass the focus on along the tab order, as far as "Stop".
+    if (cancelButton->hasFocus()) centralWidget()->setFocus(Qt::OtherFocusReason);
     cancelButton->setEnabled(false);
     statusText->setText(tr("Cancelling the optimization ..."));
 }

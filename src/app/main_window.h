@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -11,8 +12,11 @@
 #include "experiment/experiment.h"
 #include "model/inputs.h"
 #include "model/policy_kind.h"
+#include "model/scenario.h"
+#include "model/validation.h"
 
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -55,6 +59,20 @@ class MainWindow : public QMainWindow {
     // The optimization behind "Optimize parameters"; by default RunOptimization.
     void setOptimizer(Optimizer optimizer);
 
+    // A scenario file into the input fields, or a message and nothing changed; the texts of the
+    // fields into a scenario file (a temporary file renamed over it). Both remember the file among
+    // the recent scenarios.
+    bool openScenario(const QString& path);
+    bool saveScenario(const QString& path);
+    ScenarioTexts scenarioTexts() const;
+    // The policy table as CSV or JSON, written whole or not at all.
+    bool exportResults(const QString& path, bool json);
+    // The current experiment's periods as CSV, the lines of quendar-cli experiment --csv.
+    bool exportTrace(const QString& path);
+
+    // The size and position of the last session; from then on closing the window saves them.
+    void restoreSettings();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,6 +82,11 @@ class MainWindow : public QMainWindow {
     QWidget* buildInputs();
     QWidget* buildButtons();
     void buildStatusBar();
+    void buildMenus();
+    void rememberScenario(const QString& path);
+    void updateRecentMenu();
+    static QString GuideText();
+    void endWork();  // Esc: cancels the optimization or ends the automatic run
 
     void button1Click();  // Optimize parameters
     void button4Click();  // Initiate experiment
@@ -76,8 +99,14 @@ class MainWindow : public QMainWindow {
     void guarded(const std::function<void()>& handler);
     void showMessage(const QString& text);
 
-    ModelInputs readExperimentInputs() const;
-    ModelInputs readOptimizationInputs() const;
+    // The inputs the action reads, or the refusal of the first field whose text is not wholly a
+    // number or whose value the core refuses.
+    std::optional<InputRefusal> readExperimentInputs(ModelInputs& inputs) const;
+    std::optional<InputRefusal> readOptimizationInputs(ModelInputs& inputs) const;
+    std::optional<InputRefusal> readField(InputField field, Real& value) const;
+    QLineEdit* fieldOf(InputField field) const;
+    // Shows the refusal; after OK the focus is in the offending field, its text selected.
+    void refuse(const InputRefusal& refusal);
     void resetExperimentDisplay(const Experiment& experiment);
     bool advanceAndShow();  // false when a floating-point fault ended the period
 
@@ -98,6 +127,11 @@ class MainWindow : public QMainWindow {
     MessageSink messageSink;
     Optimizer optimizer;
     std::unique_ptr<OptimizationTask> optimization;
+    QPointer<QWidget> focusBeforeWork;
+    bool refusalMovesFocus = false;
+    bool rememberGeometry = false;
+    std::string traceCsv;         // the CSV lines of the current experiment's periods
+    QMenu* recentMenu = nullptr;  // where the focus goes back when the work ends
     int optimizationId = 0;  // tells reports of a finished or abandoned task from the current one
 
     QLineEdit* meanDemandEdit = nullptr;   // Edit1

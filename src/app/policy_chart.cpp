@@ -1,10 +1,18 @@
 #include "app/policy_chart.h"
 
 #include <QChart>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCursor>
+#include <QFileDialog>
 #include <QGraphicsLayout>
+#include <QGuiApplication>
 #include <QLegend>
 #include <QLineSeries>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSvgGenerator>
 #include <QToolTip>
 #include <QValueAxis>
 #include <algorithm>
@@ -60,7 +68,11 @@ PolicyChart::PolicyChart(const QString& title, const QString& inventoryName,
     chart->addSeries(inventory);
     chart->addSeries(orders);
 
-    time->setTitleText(tr("Time"));
+    time->setTitleText(tr("Period"));
+    inventoryTitle = tr("%1, items").arg(inventoryName);
+    ordersTitle = tr("%1, items").arg(ordersName);
+    inventoryValues->setTitleText(inventoryTitle);
+    orderValues->setTitleText(ordersTitle);
     time->setLabelFormat("%d");
     for (QValueAxis* axis : {time, inventoryValues, orderValues}) {
         axis->setTickType(QValueAxis::TicksDynamic);
@@ -84,7 +96,7 @@ PolicyChart::PolicyChart(const QString& title, const QString& inventoryName,
 
     setChart(chart);
     setRenderHint(QPainter::Antialiasing);
-    setMinimumSize(320, 150);
+    setMinimumSize(320, 120);
 
     connect(inventory, &QLineSeries::hovered, this, [this](const QPointF& point, bool entered) {
         showPointTip(point, entered, inventory->name());
@@ -92,10 +104,73 @@ PolicyChart::PolicyChart(const QString& title, const QString& inventoryName,
     connect(orders, &QLineSeries::hovered, this, [this](const QPointF& point, bool entered) {
         showPointTip(point, entered, orders->name());
     });
+    // A short chart names only the unit on its vertical axes: the lines' names are in the legend.
+    connect(chart, &QChart::plotAreaChanged, this, [this](const QRectF& area) {
+        const QFontMetrics metrics(inventoryValues->titleFont());
+        const auto fitted = [&](const QString& title) {
+            return metrics.horizontalAdvance(title) + 8 <= area.height() ? title : tr("items");
+        };
+        inventoryValues->setTitleText(fitted(inventoryTitle));
+        orderValues->setTitleText(fitted(ordersTitle));
+    });
     rescale();
 }
 
+bool PolicyChart::savePng(const QString& path) const {
+    return const_cast<PolicyChart*>(this)->grab().save(path, "PNG");
+}
+
+bool PolicyChart::saveSvg(const QString& path) const {
+    QSvgGenerator generator;
+    generator.setFileName(path);
+    generator.setSize(size());
+    generator.setViewBox(rect());
+    generator.setTitle(chart()->title());
+    QPainter painter;
+    if (!painter.begin(&generator)) return false;
+    const_cast<PolicyChart*>(this)->render(&painter);
+    return painter.end();
+}
+
+void PolicyChart::copyImage() const {
+    QGuiApplication::clipboard()->setPixmap(const_cast<PolicyChart*>(this)->grab());
+}
+
+void PolicyChart::saveWithDialog(bool svg) {
+    const QString kind = svg ? QStringLiteral("svg") : QStringLiteral("png");
+    const QString name = chart()->title().section(QLatin1Char(' '), 0, 0).toLower();
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Save chart"), QStringLiteral("%1-chart.%2").arg(name, kind),
+        svg ? tr("SVG images (*.svg)") : tr("PNG images (*.png)"));
+    if (path.isEmpty()) return;
+    if (!(svg ? saveSvg(path) : savePng(path)))
+        QMessageBox::warning(this, tr("Save chart"), tr("Cannot write %1.").arg(path));
+}
+
+QMenu* PolicyChart::makeContextMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("ChartMenu"));
+    QAction* png = menu->addAction(tr("Save as PNG..."));
+    png->setObjectName(QStringLiteral("SavePngAction"));
+    connect(png, &QAction::triggered, this, [this] { saveWithDialog(false); });
+    QAction* svg = menu->addAction(tr("Save as SVG..."));
+    svg->setObjectName(QStringLiteral("SaveSvgAction"));
+    connect(svg, &QAction::triggered, this, [this] { saveWithDialog(true); });
+    QAction* copy = menu->addAction(tr("Copy image"));
+    copy->setObjectName(QStringLiteral("CopyImageAction"));
+    connect(copy, &QAction::triggered, this, [this] { copyImage(); });
+    return menu;
+}
+
+void PolicyChart::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = makeContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
 void PolicyChart::clearPoints() {
+    followLatest = true;
+    firstShown = 0;
     inventory->clear();
     orders->clear();
     labels.clear();
@@ -119,17 +194,48 @@ void PolicyChart::appendPeriod(const QString& label, double inventoryValue, doub
     rescale();
 }
 
+void PolicyChart::setRecentPeriods(int periods) {
+    recentPeriods = std::max(periods, 2);
+    rescale();
+}
+
+void PolicyChart::setWholeRun(bool whole) {
+    wholeRun = whole;
+    rescale();
+}
+
+void PolicyChart::setFirstShown(int first) {
+    const int latest = std::max<int>(labels.size() - recentPeriods, 0);
+    firstShown = std::clamp(first, 0, latest);
+    followLatest = firstShown == latest;
+    rescale();
+}
+
+int PolicyChart::shownPeriods() const {
+    return wholeRun ? static_cast<int>(labels.size())
+                    : std::min<int>(recentPeriods, static_cast<int>(labels.size()));
+}
+
 void PolicyChart::rescale() {
-    const double last = std::max<double>(labels.size() - 1, 1);
-    time->setRange(0, last);
-    time->setTickInterval(NiceStep(last, 8, 1));
-    if (labels.isEmpty()) {
-        ApplyRange(inventoryValues, 0, 1);
-        ApplyRange(orderValues, 0, 1);
-    } else {
-        ApplyRange(inventoryValues, inventoryLow, inventoryHigh);
-        ApplyRange(orderValues, orderLow, orderHigh);
+    const int count = static_cast<int>(labels.size());
+    const int latest = std::max(count - recentPeriods, 0);
+    if (wholeRun) {
+        firstShown = 0;
+    } else if (followLatest || firstShown > latest) {
+        firstShown = latest;
     }
+    const double first = firstShown;
+    const double last = std::max<double>(
+        wholeRun ? count - 1 : std::min(count, firstShown + recentPeriods) - 1, first + 1);
+    time->setRange(first, last);
+    time->setTickAnchor(0);
+    time->setTickInterval(NiceStep(last - first, 8, 1));
+    // Both lines on one scale, so that stock and orders compare at a glance.
+    const double low = labels.isEmpty() ? 0 : std::min(inventoryLow, orderLow);
+    const double high = labels.isEmpty() ? 1 : std::max(inventoryHigh, orderHigh);
+    ApplyRange(inventoryValues, low, high);
+    ApplyRange(orderValues, low, high);
+    emit shownRangeChanged(firstShown, shownPeriods(), count);
 }
 
 void PolicyChart::showPointTip(const QPointF& point, bool entered, const QString& what) {

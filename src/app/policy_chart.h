@@ -4,12 +4,14 @@
 #include <QStringList>
 
 class QLineSeries;
+class QMenu;
 class QValueAxis;
 
 namespace quendar {
 
 // One policy's chart: its stock at the end of each period (red, left axis) and the order it
-// placed (green, right axis), one point per period at x = 0, 1, 2, ... since the last clear.
+// placed (green, right axis), one point per period at x = 0, 1, 2, ... since the last clear. Both
+// axes share one scale; hovering a line shows the period and value under the mouse.
 class PolicyChart : public QChartView {
     Q_OBJECT
 
@@ -18,6 +20,22 @@ class PolicyChart : public QChartView {
                 QWidget* parent = nullptr);
 
     void clearPoints();
+
+    // Long runs show their most recent periods, `periods` of them, unless the whole run is shown;
+    // setFirstShown pans back, and the view follows new periods again once panned to the end.
+    void setRecentPeriods(int periods);
+    void setWholeRun(bool whole);
+    void setFirstShown(int first);
+    int firstShownPeriod() const { return firstShown; }
+    int shownPeriods() const;
+
+    // The chart as it is drawn, into a PNG or SVG file (false when it cannot be written) or onto
+    // the clipboard; its context menu offers the three.
+    bool savePng(const QString& path) const;
+    bool saveSvg(const QString& path) const;
+    void copyImage() const;
+    void saveWithDialog(bool svg);
+    QMenu* makeContextMenu(QWidget* parent);
     void appendPeriod(const QString& label, double inventory, double order);
 
     QLineSeries* inventorySeries() const { return inventory; }
@@ -27,6 +45,13 @@ class PolicyChart : public QChartView {
     QValueAxis* ordersAxis() const { return orderValues; }
     // The label of each point, in the order of appending.
     const QStringList& pointLabels() const { return labels; }
+
+  signals:
+    // The periods on view: the first, how many, and how many the run has.
+    void shownRangeChanged(int first, int shown, int total);
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void rescale();
@@ -39,6 +64,11 @@ class PolicyChart : public QChartView {
     QValueAxis* orderValues;
     QStringList labels;
     double inventoryLow = 0, inventoryHigh = 0, orderLow = 0, orderHigh = 0;
+    QString inventoryTitle, ordersTitle;  // the vertical axes' titles where there is room
+    int recentPeriods = 200;
+    bool wholeRun = false;
+    bool followLatest = true;
+    int firstShown = 0;
 };
 
 }  // namespace quendar

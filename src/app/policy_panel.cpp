@@ -1,10 +1,14 @@
 #include "app/policy_panel.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <algorithm>
 
 #include "app/controls.h"
 #include "app/orders_grid.h"
@@ -34,10 +38,14 @@ PolicyPanel::PolicyPanel(PolicyKind kind, QWidget* parent) : QGroupBox(parent) {
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    averageCosts = MakeField(design.averageCosts);
-    averageInventory = MakeField(design.averageInventory);
-    satisfiedDemand = MakeField(design.satisfiedDemand);
-    orderVolatility = MakeField(design.orderVolatility);
+    const QString fromPeriod4 = tr("Shown from period 4 on");
+    averageCosts = MakeOutputField(design.averageCosts, tr("Cost per period. %1").arg(fromPeriod4));
+    averageInventory = MakeOutputField(design.averageInventory, tr("Items. %1").arg(fromPeriod4));
+    satisfiedDemand =
+        MakeOutputField(design.satisfiedDemand, tr("Percent of demand. %1").arg(fromPeriod4));
+    orderVolatility = MakeOutputField(
+        design.orderVolatility,
+        tr("Coefficient of variation (standard deviation / mean). %1").arg(fromPeriod4));
     grid = new OrdersGrid;
     grid->setObjectName(QStringLiteral("StringGrid%1").arg(index + 1));
 
@@ -72,13 +80,60 @@ PolicyPanel::PolicyPanel(PolicyKind kind, QWidget* parent) : QGroupBox(parent) {
     chart->inventorySeries()->setObjectName(QStringLiteral("Series%1").arg(2 * index + 1));
     chart->ordersSeries()->setObjectName(QStringLiteral("Series%1").arg(2 * index + 2));
 
+    // Long runs show their most recent 200 periods: the slider pans back, "Whole run" shows all.
+    slider = new QScrollBar(Qt::Horizontal);
+    slider->setObjectName(QStringLiteral("PeriodSlider%1").arg(index + 1));
+    slider->setToolTip(tr("Pans the chart over the periods of the run"));
+    slider->setRange(0, 0);
+    auto* wholeRun = new QCheckBox(tr("Whole run"));
+    wholeRun->setObjectName(QStringLiteral("WholeRun%1").arg(index + 1));
+    wholeRun->setToolTip(tr("Shows every period of the run instead of the most recent 200"));
+    connect(wholeRun, &QCheckBox::toggled, chart, &PolicyChart::setWholeRun);
+    connect(slider, &QScrollBar::valueChanged, chart, &PolicyChart::setFirstShown);
+    connect(chart, &PolicyChart::shownRangeChanged, this, [this](int first, int shown, int total) {
+        const QSignalBlocker quiet(slider);
+        slider->setRange(0, std::max(total - shown, 0));
+        slider->setPageStep(std::max(shown, 1));
+        slider->setValue(first);
+        slider->setEnabled(total > shown);
+    });
+    auto* view = new QHBoxLayout;
+    view->addWidget(slider, 1);
+    view->addWidget(wholeRun);
+    auto* right = new QVBoxLayout;
+    right->addWidget(chart, 1);
+    right->addLayout(view);
+
     layout->addLayout(left);
-    layout->addWidget(chart, 1);
+    layout->addLayout(right, 1);
+}
+
+QString PolicyPanel::tabSeparated() const {
+    QStringList lines{
+        QStringLiteral("Average costs\tAverage inventory\tSat. demand (%)\tOrder volatility")};
+    QStringList averages;
+    for (const QLineEdit* field : averageFields()) averages << field->text().trimmed();
+    lines << averages.join(QLatin1Char('\t'));
+    lines << QString();
+    for (int gridRow = 0; gridRow < grid->rowCount(); ++gridRow) {
+        QStringList cells;
+        for (int column = 0; column < grid->columnCount(); ++column) {
+            const QTableWidgetItem* cell = grid->item(gridRow, column);
+            cells << (cell ? cell->text().trimmed() : QString());
+        }
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
 void PolicyPanel::reset(std::int32_t leadTime, const GridTexts& orders) {
     grid->reset(leadTime, orders);
     chart->clearPoints();
+    const QString why =
+        tr("These figures belong to the previous experiment; this one shows its "
+           "own from period 4 on.");
+    for (QLineEdit* field : averageFields())
+        if (!field->text().isEmpty()) MarkStale(field, true, why);
 }
 
 void PolicyPanel::showPeriod(const PolicyPeriodView& view) {
@@ -90,6 +145,7 @@ void PolicyPanel::showPeriod(const PolicyPeriodView& view) {
         averageInventory->setText(FromStd(view.averages->averageInventory));
         satisfiedDemand->setText(FromStd(view.averages->satisfiedDemand));
         orderVolatility->setText(FromStd(view.averages->orderVolatility));
+        for (QLineEdit* field : averageFields()) MarkStale(field, false);
     }
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QGroupBox>
+#include <array>
 #include <cstdint>
 
 #include "experiment/experiment.h"
 #include "model/policy_kind.h"
 
 class QLineEdit;
+class QScrollBar;
 
 namespace quendar {
 
@@ -26,13 +28,23 @@ class PolicyPanel : public QGroupBox {
     void reset(std::int32_t leadTime, const GridTexts& orders);
     void showPeriod(const PolicyPeriodView& view);
 
+    // The averages under their names, an empty line, then the outstanding orders ("t" and "Q"
+    // lines), all tab-separated.
+    QString tabSeparated() const;
+    PolicyChart* chartView() const { return chart; }
+
   private:
+    std::array<QLineEdit*, 4> averageFields() const {
+        return {averageCosts, averageInventory, satisfiedDemand, orderVolatility};
+    }
+
     QLineEdit* averageCosts;
     QLineEdit* averageInventory;
     QLineEdit* satisfiedDemand;
     QLineEdit* orderVolatility;
     OrdersGrid* grid;
     PolicyChart* chart;
+    QScrollBar* slider;
 };
 
 }  // namespace quendar

@@ -10,6 +10,18 @@
 
 namespace quendar {
 
+QString PolicyTable::ParameterHint(PolicyKind kind) {
+    switch (kind) {
+        case PolicyKind::BaseStock:
+            return tr("S: order-up-to level of the BS policy, in items");
+        case PolicyKind::OrderQuantity:
+            return tr("Q: order of the FOQ policy in every period, in items per period");
+        case PolicyKind::FixedP3:
+            return tr("P3: target non-stockout probability of the FP3 policy, from 0 to below 1");
+    }
+    return {};
+}
+
 PolicyTable::PolicyTable(QWidget* parent) : QGroupBox(parent) {
     const InputTexts design;
     auto* grid = new QGridLayout(this);
@@ -55,11 +67,13 @@ PolicyTable::PolicyTable(QWidget* parent) : QGroupBox(parent) {
             grid->addWidget(MakeLabel(15, tr("P3")), gridRow++, 1, Qt::AlignBottom);
         Row& r = row(rowDesign.kind);
         r.title = MakeLabel(rowDesign.titleNumber, tr(rowDesign.title));
-        r.parameter = MakeField(rowDesign.parameterNumber, rowDesign.parameter);
-        r.costs = MakeField(rowDesign.costs);
-        r.inventory = MakeField(rowDesign.inventory);
-        r.p3 = MakeField(rowDesign.p3);
-        r.volatility = MakeField(rowDesign.volatility);
+        r.parameter = MakeField(rowDesign.parameterNumber, rowDesign.parameter,
+                                ParameterHint(rowDesign.kind));
+        r.costs = MakeOutputField(rowDesign.costs, tr("Cost per period"));
+        r.inventory = MakeOutputField(rowDesign.inventory, tr("Items"));
+        r.p3 = MakeOutputField(rowDesign.p3, tr("Probability, 0 to 1"));
+        r.volatility = MakeOutputField(rowDesign.volatility,
+                                       tr("Coefficient of variation (standard deviation / mean)"));
         r.noteMark = new QLabel;
         r.noteMark->setObjectName(NameOf(rowDesign.kind) + QStringLiteral("Note"));
         r.noteMark->setPixmap(noteIcon);
@@ -76,11 +90,67 @@ PolicyTable::PolicyTable(QWidget* parent) : QGroupBox(parent) {
         grid->addWidget(r.noteMark, gridRow, 6);
         ++gridRow;
         connect(r.parameter, &QLineEdit::textChanged, this, &PolicyTable::parameterChanged);
+        // A typed parameter no longer matches the figures beside it; one the optimization writes
+        // comes with them.
+        const PolicyKind kind = rowDesign.kind;
+        connect(r.parameter, &QLineEdit::textEdited, this, [this, kind] { markStale(kind); });
     }
     grid->setRowStretch(gridRow, 1);
 }
 
 QString PolicyTable::parameterText(PolicyKind kind) const { return row(kind).parameter->text(); }
+
+QLineEdit* PolicyTable::parameterField(PolicyKind kind) const { return row(kind).parameter; }
+
+void PolicyTable::markStale(PolicyKind kind) {
+    const QString why =
+        tr("These figures came from an optimization of other inputs; "
+           "\"Optimize parameters\" renews them.");
+    const Row& r = row(kind);
+    for (QLineEdit* field : {r.costs, r.inventory, r.p3, r.volatility})
+        if (!field->text().isEmpty()) MarkStale(field, true, why);
+}
+
+void PolicyTable::markAllStale() {
+    for (PolicyKind kind : kPolicies) markStale(kind);
+}
+
+QString PolicyTable::tabSeparated() const {
+    QStringList lines{
+        QStringLiteral("Policy\tPolicy parameter\tCosts\tInventory\tP3\tOrder volatility")};
+    for (PolicyKind kind : kPolicies) {
+        const Row& r = row(kind);
+        QStringList cells{NameOf(kind)};
+        for (const QLineEdit* field : {r.parameter, r.costs, r.inventory, r.p3, r.volatility})
+            cells << field->text().trimmed();
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString PolicyTable::csv() const {
+    QString text = tabSeparated();
+    text.replace(QLatin1Char('\t'), QLatin1Char(','));
+    return text;
+}
+
+QString PolicyTable::json() const {
+    // Empty figures (no optimization yet) are null; the others are the numbers the table shows.
+    const auto number = [](const QLineEdit* field) {
+        const QString text = field->text().trimmed();
+        return text.isEmpty() ? QStringLiteral("null") : text;
+    };
+    QStringList rows;
+    for (PolicyKind kind : kPolicies) {
+        const Row& r = row(kind);
+        rows << QStringLiteral(
+                    "  {\"policy\": \"%1\", \"parameter\": %2, \"costs\": %3, \"inventory\": "
+                    "%4, \"p3\": %5, \"orderVolatility\": %6}")
+                    .arg(NameOf(kind), number(r.parameter), number(r.costs), number(r.inventory),
+                         number(r.p3), number(r.volatility));
+    }
+    return QStringLiteral("[\n%1\n]\n").arg(rows.join(QStringLiteral(",\n")));
+}
 
 void PolicyTable::setParametersEnabled(bool enabled) {
     for (PolicyKind kind : kPolicies) row(kind).parameter->setEnabled(enabled);
@@ -93,6 +163,7 @@ void PolicyTable::showResult(const PolicyResult& result) {
     r.inventory->setText(FromStd(result.inventoryText));
     r.p3->setText(FromStd(result.p3Text));
     r.volatility->setText(FromStd(result.volatilityText));
+    for (QLineEdit* field : {r.costs, r.inventory, r.p3, r.volatility}) MarkStale(field, false);
     const QString note = FromStd(result.note);
     for (QWidget* widget : {static_cast<QWidget*>(r.title), static_cast<QWidget*>(r.parameter),
                             static_cast<QWidget*>(r.noteMark)})

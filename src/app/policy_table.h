@@ -21,6 +21,20 @@ class PolicyTable : public QGroupBox {
     explicit PolicyTable(QWidget* parent = nullptr);
 
     QString parameterText(PolicyKind kind) const;
+    QLineEdit* parameterField(PolicyKind kind) const;
+    static QString ParameterHint(PolicyKind kind);
+
+    // Greys the figures of a row, or of every row, as no longer belonging to the current inputs;
+    // showResult makes a row current again.
+    void markStale(PolicyKind kind);
+    void markAllStale();
+
+    // The table as tab-separated text with a head line, one line per policy, ready to paste into a
+    // spreadsheet.
+    QString tabSeparated() const;
+    // The same as CSV, and as a JSON array of one object per policy.
+    QString csv() const;
+    QString json() const;
     void setParametersEnabled(bool enabled);
 
     // Fills the row of the result's policy, its parameter included; a note is the hint of the

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <optional>
 #include <string>
 
 #include "common/real.h"
 #include "frontends/design_time_texts.h"
 #include "model/inputs.h"
+#include "model/scenario.h"
 #include "policies/policy_state.h"
 
 namespace quendar::cli {
@@ -43,6 +45,19 @@ ModelInputs ParseDemandAndCostOptions(const DemandAndCostOptions& options);
 
 // An option whose value is read as a number.
 void AddNumberOption(CLI::App& command, const char* name, std::string& text, const char* what);
+
+// --scenario FILE: a scenario file (see model/scenario.h) whose texts stand for every option not
+// given on the command line.
+void AddScenarioOption(CLI::App& command, std::string& path);
+
+// The scenario file's texts for the options of E[D], s(D), L, h and p not given; an unusable file
+// prints its message and ends the command with kExitRefused. Returns the scenario read, if any.
+std::optional<ScenarioTexts> ApplyScenario(const CLI::App& command, const std::string& path,
+                                           DemandAndCostOptions& options);
+
+// Sets `text` to the scenario's text when the option `name` was not given.
+void FillFromScenario(const CLI::App& command, const char* name, std::string& text,
+                      const std::string& scenarioText);
 
 void AddExperimentCommand(CLI::App& app);
 void AddOptimizeCommand(CLI::App& app);

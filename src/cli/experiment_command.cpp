@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "common/number_text.h"
 #include "experiment/experiment.h"
+#include "experiment/trace_csv.h"
 #include "frontends/design_time_texts.h"
 #include "model/inputs.h"
 #include "model/policy_kind.h"
@@ -20,16 +21,12 @@ struct ExperimentOptions {
     std::string orderQuantity = defaults.orderQuantity;
     std::string targetP3 = defaults.targetP3;
     std::string periods = "200";
+    std::string scenario;
     bool csv = false;
     bool json = false;
 };
 
 inline constexpr Real kMaxPeriods = 10000000;
-
-std::string Trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first);
-}
 
 std::string Joined(const std::vector<std::string>& cells, const char* separator) {
     std::string out;
@@ -113,15 +110,7 @@ void PrintJsonEnd(const Experiment& e, const std::array<PanelTexts, 3>& panels) 
     std::printf("  }\n}\n");
 }
 
-void PrintCsvRow(const PolicyPeriodView& v) {
-    const AverageTexts shown = v.averages.value_or(AverageTexts{});
-    std::printf("%lld,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n", static_cast<long long>(v.period),
-                PolicyName(v.kind), JsonNumber(v.demand).c_str(), JsonNumber(v.orderPoint).c_str(),
-                JsonNumber(v.inventoryPoint).c_str(), JsonNumber(v.inventoryPosition).c_str(),
-                JsonNumber(v.lost).c_str(), Trimmed(shown.averageCosts).c_str(),
-                Trimmed(shown.averageInventory).c_str(), Trimmed(shown.satisfiedDemand).c_str(),
-                Trimmed(shown.orderVolatility).c_str());
-}
+void PrintCsvRow(const PolicyPeriodView& v) { std::fputs(TraceCsvRow(v).c_str(), stdout); }
 
 int Run(const ExperimentOptions& o) {
     ModelInputs inputs = ParseDemandAndCostOptions(o.demandAndCost);
@@ -146,9 +135,7 @@ int Run(const ExperimentOptions& o) {
     }
     if (o.json) PrintJsonStart(inputs);
     if (o.csv) {
-        std::printf(
-            "period,policy,demand,order,onHand,inventoryPosition,lost,averageCosts,"
-            "averageInventory,satisfiedDemand,orderVolatility\n");
+        std::fputs(TraceCsvHeader().c_str(), stdout);
     }
     const auto count = static_cast<std::int64_t>(periods);
     for (std::int64_t t = 0; t < count; ++t) {
@@ -195,7 +182,18 @@ void AddExperimentCommand(CLI::App& app) {
     auto* csv = command->add_flag("--csv", options->csv, "one CSV row per period and policy");
     auto* json = command->add_flag("--json", options->json, "the final state as one JSON object");
     csv->excludes(json);
-    command->callback([options] {
+    AddScenarioOption(*command, options->scenario);
+    command->callback([options, command] {
+        if (const auto s = ApplyScenario(*command, options->scenario, options->demandAndCost)) {
+            FillFromScenario(*command, "--base-stock", options->baseStockLevel, s->baseStockLevel);
+            FillFromScenario(*command, "--order-quantity", options->orderQuantity,
+                             s->orderQuantity);
+            FillFromScenario(*command, "--target-p3", options->targetP3, s->targetP3);
+            // The scenario's simulation length counts periods as the window's run does.
+            const Real length = ReadNumber(s->simulationLength);
+            FillFromScenario(*command, "--periods", options->periods,
+                             std::to_string(RunPeriods(length, 10000000)));
+        }
         const int status = Run(*options);
         std::fflush(stdout);
         if (status != 0) throw CLI::RuntimeError(status);

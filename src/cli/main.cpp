@@ -3,15 +3,45 @@
 
 #include "cli/commands.h"
 #include "common/number_text.h"
+#include "model/input_fields.h"
 #include "model/inputs.h"
 
 namespace quendar::cli {
 
 Real ParseOptionNumber(const std::string& option, const std::string& text) {
-    if (!IsWholeNumber(text)) {
-        throw CLI::ValidationError(option, "'" + text + "' is not a number");
+    const std::optional<Real> value = ReadWholeNumber(text);
+    if (!value) throw CLI::ValidationError(option, "'" + text + "' is not a number");
+    return *value;
+}
+
+void AddScenarioOption(CLI::App& command, std::string& path) {
+    command
+        .add_option("--scenario", path,
+                    "a scenario file (JSON, e.g. examples/design-time.json); options given "
+                    "override its values")
+        ->type_name("FILE");
+}
+
+void FillFromScenario(const CLI::App& command, const char* name, std::string& text,
+                      const std::string& scenarioText) {
+    if (command.count(name) == 0) text = scenarioText;
+}
+
+std::optional<ScenarioTexts> ApplyScenario(const CLI::App& command, const std::string& path,
+                                           DemandAndCostOptions& options) {
+    if (path.empty()) return std::nullopt;
+    const ScenarioReading reading = ReadScenarioFile(path);
+    if (!reading.scenario) {
+        std::cerr << reading.error << std::endl;
+        throw CLI::RuntimeError(kExitRefused);
     }
-    return ReadNumber(text);
+    const ScenarioTexts& s = *reading.scenario;
+    FillFromScenario(command, "--mean", options.meanDemand, s.meanDemand);
+    FillFromScenario(command, "--sd", options.sdDemand, s.sdDemand);
+    FillFromScenario(command, "--lead-time", options.leadTime, s.leadTime);
+    FillFromScenario(command, "--holding-cost", options.holdingCost, s.holdingCost);
+    FillFromScenario(command, "--penalty-cost", options.penaltyCost, s.penaltyCost);
+    return s;
 }
 
 void AddNumberOption(CLI::App& command, const char* name, std::string& text, const char* what) {

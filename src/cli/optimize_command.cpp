@@ -19,6 +19,7 @@ namespace {
 
 struct OptimizeOptions {
     DemandAndCostOptions demandAndCost;
+    std::string scenario;
     bool json = false;
     bool searchCsv = false;
 };
@@ -234,7 +235,11 @@ void AddOptimizeCommand(CLI::App& app) {
                    "Print every point the searches evaluated as CSV: policy, parameter, cost "
                    "(or P3 target and interval ratio)")
         ->excludes(json);
-    command->callback([options] { RunOptimizeCommand(*options); });
+    AddScenarioOption(*command, options->scenario);
+    command->callback([options, command] {
+        ApplyScenario(*command, options->scenario, options->demandAndCost);
+        RunOptimizeCommand(*options);
+    });
 }
 
 }  // namespace quendar::cli

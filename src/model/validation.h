@@ -2,28 +2,42 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/real.h"
+#include "model/input_fields.h"
 #include "model/inputs.h"
 #include "policies/policy_state.h"
 
 namespace quendar {
 
 // Each check returns one message that names the field and the rule it breaks, or nothing when the
-// inputs can be used. Nothing is changed by a refused input.
+// inputs can be used. Nothing is changed by a refused input. The Refuse... forms also say which
+// field the message is about, so that a front end can point at it.
+struct InputRefusal {
+    InputField field;
+    std::string message;
+};
+
+// A field's text that is not wholly a number (see ReadWholeNumber): the message names the field and
+// quotes the text.
+std::optional<InputRefusal> RefuseFieldText(InputField field, std::string_view text);
 
 // E[D] > 0; s(D) >= 0 and, when positive, large enough that the phase count trunc(1 / a) of the
 // demand fit fits a 32-bit integer; L rounds to 1 .. 1200; every value finite.
 std::optional<std::string> ValidateDemandAndLeadTime(const ModelInputs& inputs);
 
-// The experiment's inputs: the demand and lead-time rules, h and p finite, S and Q finite, P3 below
-// 1 (no order can reach a target of 1 or more).
+// The experiment's inputs: the demand and lead-time rules, the cost rules (h >= 0, p >= 0), S and
+// Q finite and not negative, P3 from 0 to below 1 (no order can reach a target of 1 or more).
+std::optional<InputRefusal> RefuseExperimentInputs(const ModelInputs& inputs);
 std::optional<std::string> ValidateExperimentInputs(const ModelInputs& inputs);
 
 // The automatic run's pace: a positive, finite speed.
+std::optional<InputRefusal> RefuseSimulationSpeed(Real simulationSpeed);
 std::optional<std::string> ValidateSimulationSpeed(Real simulationSpeed);
 
-// The optimization's inputs: the demand and lead-time rules, h > 0 and p >= 0.
+// The optimization's inputs: the demand and lead-time rules, the cost rules and h > 0.
+std::optional<InputRefusal> RefuseOptimizationInputs(const ModelInputs& inputs);
 std::optional<std::string> ValidateOptimizationInputs(const ModelInputs& inputs);
 
 }  // namespace quendar

@@ -1,12 +1,31 @@
 #include "app/main_window.h"
 
+#include <QAction>
 #include <QChart>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QValueAxis>
 #include <QtTest>
 #include <atomic>
@@ -15,6 +34,8 @@
 #include <thread>
 
 #include "app/policy_chart.h"
+#include "common/number_text.h"
+#include "model/scenario.h"
 
 using quendar::MainWindow;
 using quendar::PolicyChart;
@@ -60,6 +81,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
   private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -69,6 +91,23 @@ class MainWindowTest : public QObject {
     void hints();
     void controls();
     void chartsTakeTheExtraRoom();
+    void smallWindowScrollsInsteadOfCutting_data();
+    void smallWindowScrollsInsteadOfCutting();
+    void chartAxesShareOneScale();
+    void chartShowsRecentPeriodsOrTheWholeRun();
+    void keysRunTheActions_data();
+    void keysRunTheActions();
+    void copiedTableParsesBack();
+    void copiedPanelParsesBack();
+    void helpMenuHasGuideAndAbout();
+    void scenarioRoundTrip();
+    void chartsExportAsPngAndSvg();
+    void chartContextMenuOffersSaveAndCopy();
+    void traceExportMatchesTheCommandLine();
+    void resultsExportParsesBack_data();
+    void resultsExportParsesBack();
+    void refusedScenarioChangesNothing_data();
+    void refusedScenarioChangesNothing();
 
     void experimentNeedsInitiationAtStart_data();
     void experimentNeedsInitiationAtStart();
@@ -96,6 +135,22 @@ class MainWindowTest : public QObject {
     void optimizationFillsFifteenFields();
     void optimizationCanBeCancelled();
 
+    void focusNeverLandsOnStop_data();
+    void focusNeverLandsOnStop();
+    void bothButtonsRefuseNegativeCostsAlike_data();
+    void bothButtonsRefuseNegativeCostsAlike();
+    void refusalWarnsAndSelectsTheField();
+    void staleResultsAreGreyed_data();
+    void staleResultsAreGreyed();
+    void newOptimizationGreysTheOldRows();
+    void averagesOfThePreviousExperimentAreGreyed();
+    void newActionClearsTheStatusLine_data();
+    void newActionClearsTheStatusLine();
+    void outputsAreReadOnlyAndOutOfTheTabOrder_data();
+    void outputsAreReadOnlyAndOutOfTheTabOrder();
+    void inputFieldsNameTheirUnits_data();
+    void inputFieldsNameTheirUnits();
+
   private:
     template <typename T>
     T* child(const QString& name) const {
@@ -118,6 +173,12 @@ class MainWindowTest : public QObject {
     std::unique_ptr<MainWindow> window;
     QStringList messages;
 };
+
+void MainWindowTest::initTestCase() {
+    // The recent scenarios go to a test folder, not to the user's settings.
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings().clear();
+}
 
 void MainWindowTest::init() {
     messages.clear();
@@ -329,7 +390,9 @@ void MainWindowTest::controls() {
         QCOMPARE(inventory->color(), QColor(Qt::red));
         QCOMPARE(orders->color(), QColor(Qt::darkGreen));
         QCOMPARE(inventory->count(), 0);
-        QCOMPARE(c->timeAxis()->titleText(), QStringLiteral("Time"));
+        QCOMPARE(c->timeAxis()->titleText(), QStringLiteral("Period"));
+        QVERIFY(c->inventoryAxis()->titleText().endsWith("items"));
+        QVERIFY(c->ordersAxis()->titleText().endsWith("items"));
         QCOMPARE(c->timeAxis()->alignment(), Qt::AlignBottom);
         QCOMPARE(c->inventoryAxis()->alignment(), Qt::AlignLeft);
         QCOMPARE(c->ordersAxis()->alignment(), Qt::AlignRight);
@@ -339,11 +402,20 @@ void MainWindowTest::controls() {
 }
 
 void MainWindowTest::chartsTakeTheExtraRoom() {
+    window->resize(1126, 855);  // the design size, where nothing scrolls
+    QTRY_COMPARE(window->size(), QSize(1126, 855));
     const QSize chartBefore = chart(1)->size();
     const int fieldBefore = edit("Edit7")->width();
     window->resize(window->width() + 200, window->height() + 150);
     QTRY_COMPARE(chart(1)->width(), chartBefore.width() + 200);
-    QVERIFY(chart(1)->height() >= chartBefore.height() + 40);
+    // Tall enough, the vertical axes name the line and the unit; short, only the unit.
+    QTRY_COMPARE(chart(1)->inventoryAxis()->titleText(), QStringLiteral("Inventory, items"));
+    QCOMPARE(chart(1)->ordersAxis()->titleText(), QStringLiteral("Orders, items"));
+    window->resize(1126, 560);
+    QTRY_COMPARE(chart(1)->inventoryAxis()->titleText(), QStringLiteral("items"));
+    QCOMPARE(chart(1)->ordersAxis()->titleText(), QStringLiteral("items"));
+    window->resize(1126 + 200, 855 + 150);
+    QTRY_VERIFY(chart(1)->height() >= chartBefore.height() + 40);
     QCOMPARE(edit("Edit7")->width(), fieldBefore);
 }
 
@@ -555,7 +627,7 @@ void MainWindowTest::runCoversPeriods_data() {
     QTest::newRow("2.5") << "2.5" << 0 << 3;
     QTest::newRow("0") << "0" << 0 << 1;
     QTest::newRow("-5") << "-5" << 0 << 1;
-    QTest::newRow("abc") << "abc" << 0 << 1;
+    QTest::newRow("blanks around 4") << " 4 " << 0 << 4;
     QTest::newRow("continues after 2 periods") << "3" << 2 << 3;
 }
 
@@ -681,6 +753,56 @@ void MainWindowTest::refusedInputChangesNothing_data() {
                                             << "abc"
                                             << "Button1"
                                             << "E[D]";
+    // Text that is not wholly a number, in every field.
+    const struct {
+        const char* name;
+        const char* text;
+        const char* action;
+        const char* field;
+    } notNumbers[] = {
+        {"Edit2", "abc", "Button4", "s(D)"},
+        {"Edit2", "", "Button4", "s(D)"},
+        {"Edit2", "1,5", "Button1", "s(D)"},
+        {"Edit2", "12abc", "Button4", "s(D)"},
+        {"Edit1", "-1,5", "Button4", "E[D]"},
+        {"Edit3", "4 periods", "Button4", "L"},
+        {"Edit9", "1$", "Button1", "h"},
+        {"Edit10", "x", "Button4", "p"},
+        {"Edit4", "7e", "Button4", "S"},
+        {"Edit5", "83,53", "Button4", "Q"},
+        {"Edit6", "91%", "Button4", "P3"},
+        {"Edit33", "abc", "Button2", "Simulation length"},
+        {"Edit33", "", "Button2", "Simulation length"},
+        {"Edit34", "fast", "Button2", "Simulation speed"},
+    };
+    for (const auto& row : notNumbers)
+        QTest::addRow("%s with %s \"%s\"", row.action, row.name, row.text)
+            << row.name << row.text << row.action << row.field;
+    // Values both buttons refuse.
+    QTest::newRow("initiate with h -1") << "Edit9"
+                                        << "-1"
+                                        << "Button4"
+                                        << "h";
+    QTest::newRow("optimize with h -1") << "Edit9"
+                                        << "-1"
+                                        << "Button1"
+                                        << "h";
+    QTest::newRow("initiate with p -1") << "Edit10"
+                                        << "-1"
+                                        << "Button4"
+                                        << "p";
+    QTest::newRow("initiate with S -1") << "Edit4"
+                                        << "-1"
+                                        << "Button4"
+                                        << "S";
+    QTest::newRow("initiate with Q -0.5") << "Edit5"
+                                          << "-0.5"
+                                          << "Button4"
+                                          << "Q";
+    QTest::newRow("initiate with P3 -0.1") << "Edit6"
+                                           << "-0.1"
+                                           << "Button4"
+                                           << "P3";
 }
 
 void MainWindowTest::refusedInputChangesNothing() {
@@ -703,7 +825,12 @@ void MainWindowTest::refusedInputChangesNothing() {
 
     click(action);
     QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages[0].startsWith(field), qPrintable(messages[0]));
+    QVERIFY2(messages[0].startsWith(field + " must"), qPrintable(messages[0]));
+    if (!quendar::IsWholeNumber(text.toStdString()))
+        QVERIFY2(messages[0].contains('"' + text + '"'), qPrintable(messages[0]));
+    // After OK the focus is in the offending field, its text selected to be typed over.
+    QCOMPARE(QApplication::focusWidget(), edit(name));
+    QCOMPARE(edit(name)->selectedText(), text);
     QCOMPARE(snapshot(), before);
     QVERIFY(window->state().experiment == experimentBefore);
     QCOMPARE(window->state().needsInitiation, needsInitiation);
@@ -826,6 +953,650 @@ void MainWindowTest::optimizationCanBeCancelled() {
                      ((number >= 4 && number <= 6) || (number >= 15 && number <= 26)),
                  qPrintable(text));
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard, messages and stale figures
+
+namespace {
+
+// An optimizer that returns the three rows at once, each with the given costs text.
+quendar::Optimizer ImmediateOptimizer(const std::string& costs) {
+    return [costs](const quendar::ModelInputs&, const quendar::OptimizationCallbacks&) {
+        quendar::OptimizationOutcome outcome;
+        for (quendar::PolicyKind kind : quendar::kPolicies) {
+            quendar::PolicyResult result;
+            result.kind = kind;
+            result.parameterText = kind == quendar::PolicyKind::FixedP3 ? "0.950" : "  700.00";
+            result.costsText = costs;
+            result.inventoryText = "  250.50";
+            result.p3Text = "0.900";
+            result.volatilityText = "  1.10";
+            outcome.results.push_back(result);
+        }
+        return outcome;
+    };
+}
+
+const char* const kRowOutputs[3][4] = {{"Edit15", "Edit18", "Edit21", "Edit24"},
+                                       {"Edit16", "Edit19", "Edit22", "Edit25"},
+                                       {"Edit17", "Edit20", "Edit23", "Edit26"}};
+
+bool IsStale(const QLineEdit* field) { return field->property("stale").toBool(); }
+
+}  // namespace
+
+void MainWindowTest::focusNeverLandsOnStop_data() {
+    QTest::addColumn<QString>("action");  // the button that starts the work, with the focus
+    QTest::addColumn<bool>("escape");     // Esc ends the work, or the button that ends it
+    QTest::newRow("optimization, Esc") << "Button1" << true;
+    QTest::newRow("optimization, Cancel clicked") << "Button1" << false;
+    QTest::newRow("simulation, Esc") << "Button2" << true;
+    QTest::newRow("simulation, Stop simulation") << "Button2" << false;
+}
+
+void MainWindowTest::focusNeverLandsOnStop() {
+    QFETCH(QString, action);
+    QFETCH(bool, escape);
+    BlockingOptimizer optimizer;
+    window->setOptimizer(optimizer.function());
+    type("Edit33", "1000000");
+    type("Edit34", "1000");
+    click("Button4");
+
+    button(action)->setFocus();
+    QTest::keyClick(button(action), Qt::Key_Space);
+    const bool optimizing = action == "Button1";
+    QVERIFY(optimizing ? window->state().optimizationRunning : window->state().simulationRunning);
+    QVERIFY(QApplication::focusWidget() != button("BitBtn2"));
+    QTRY_VERIFY(optimizing ? edit("Edit15")->text() == "   30.25" : pointCount(1) >= 2);
+    QVERIFY(QApplication::focusWidget() != button("BitBtn2"));
+
+    if (escape) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window.get(), Qt::Key_Escape);
+    } else {
+        click(optimizing ? "CancelOptimization" : "Button2");
+        QVERIFY(QApplication::focusWidget() != button("BitBtn2"));
+    }
+    QTRY_VERIFY(!window->state().optimizationRunning && !window->state().simulationRunning);
+    QCOMPARE(QApplication::focusWidget(), button(action));
+    QVERIFY(window->isVisible());
+    QVERIFY(messages.isEmpty());
+}
+
+void MainWindowTest::bothButtonsRefuseNegativeCostsAlike_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("h -1") << "Edit9"
+                          << "-1";
+    QTest::newRow("p -2.5") << "Edit10"
+                            << "-2.5";
+}
+
+void MainWindowTest::bothButtonsRefuseNegativeCostsAlike() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    window->setOptimizer(ImmediateOptimizer("    1.00"));
+    type(name, text);
+    click("Button4");
+    click("Button1");
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages[0], messages[1]);
+    QVERIFY2(messages[0].contains("must not be negative"), qPrintable(messages[0]));
+    QVERIFY(!window->state().experiment);
+    QVERIFY(!window->state().optimizationRunning);
+    QCOMPARE(edit("Edit15")->text(), QString());
+}
+
+// The window's own message box: a warning, and after OK the focus in the refused field.
+void MainWindowTest::refusalWarnsAndSelectsTheField() {
+    window.reset();
+    MainWindow own;
+    own.show();
+    QVERIFY(QTest::qWaitForWindowActive(&own));
+    QLineEdit* sd = own.findChild<QLineEdit*>("Edit2");
+    sd->setText("12abc");
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text;
+    QTimer::singleShot(0, &own, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        icon = box->icon();
+        text = box->text();
+        box->accept();
+    });
+    QTest::mouseClick(own.findChild<QPushButton*>("Button4"), Qt::LeftButton);
+    QCOMPARE(icon, QMessageBox::Warning);
+    QCOMPARE(text, QStringLiteral("s(D) must be a number (it reads \"12abc\")."));
+    // The focus the window gives back when it is active again.
+    QCOMPARE(own.focusWidget(), sd);
+    QCOMPARE(sd->selectedText(), QStringLiteral("12abc"));
+    QVERIFY(!own.state().experiment);
+}
+
+void MainWindowTest::staleResultsAreGreyed_data() {
+    QTest::addColumn<QString>("name");  // the input typed into
+    QTest::addColumn<QList<int>>("staleRows");
+    QTest::newRow("E[D]") << "Edit1" << QList<int>{0, 1, 2};
+    QTest::newRow("h") << "Edit9" << QList<int>{0, 1, 2};
+    QTest::newRow("S") << "Edit4" << QList<int>{0};
+    QTest::newRow("P3") << "Edit6" << QList<int>{2};
+}
+
+void MainWindowTest::staleResultsAreGreyed() {
+    QFETCH(QString, name);
+    QFETCH(QList<int>, staleRows);
+    window->setOptimizer(ImmediateOptimizer("   30.25"));
+    click("Button1");
+    QTRY_VERIFY(!window->state().optimizationRunning);
+    for (const auto& row : kRowOutputs)
+        for (const char* output : row) QVERIFY(!IsStale(edit(output)));
+    const QString hint = edit("Edit15")->toolTip();
+
+    type(name, "0.5");
+    for (int row = 0; row < 3; ++row)
+        for (const char* output : kRowOutputs[row]) {
+            QLineEdit* field = edit(output);
+            QCOMPARE(IsStale(field), staleRows.contains(row));
+            QCOMPARE(field->text().isEmpty(), false);  // the figures stay, greyed
+            if (IsStale(field)) {
+                QVERIFY2(field->toolTip().contains("other inputs"), qPrintable(field->toolTip()));
+                QVERIFY(field->palette().color(QPalette::Text) !=
+                        QApplication::palette().color(QPalette::Text));
+            }
+        }
+
+    type(name, "1");  // a valid input again, for every field typed into
+    click("Button1");
+    QTRY_VERIFY(!window->state().optimizationRunning);
+    for (const auto& row : kRowOutputs)
+        for (const char* output : row) QVERIFY(!IsStale(edit(output)));
+    QCOMPARE(edit("Edit15")->toolTip(), hint);
+}
+
+void MainWindowTest::newOptimizationGreysTheOldRows() {
+    window->setOptimizer(ImmediateOptimizer("   12.00"));
+    click("Button1");
+    QTRY_VERIFY(!window->state().optimizationRunning);
+    BlockingOptimizer optimizer;
+    window->setOptimizer(optimizer.function());
+    click("Button1");
+    QTRY_COMPARE(edit("Edit15")->text(), QStringLiteral("   30.25"));
+    QVERIFY(!IsStale(edit("Edit15")));  // the new BS row
+    for (int row : {1, 2})
+        for (const char* output : kRowOutputs[row]) QVERIFY(IsStale(edit(output)));
+    QCOMPARE(edit("Edit17")->text(), QStringLiteral("   12.00"));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!window->state().optimizationRunning);
+    QVERIFY(IsStale(edit("Edit17")));
+}
+
+void MainWindowTest::averagesOfThePreviousExperimentAreGreyed() {
+    const char* averages[] = {"Edit7",  "Edit8",  "Edit27", "Edit28", "Edit11", "Edit12",
+                              "Edit29", "Edit30", "Edit13", "Edit14", "Edit31", "Edit32"};
+    for (const char* name : averages) QVERIFY2(edit(name)->toolTip().contains("period 4"), name);
+    click("Button4");
+    for (int period = 0; period < 5; ++period) click("Button3");
+    const QString costs = edit("Edit7")->text();
+    QVERIFY(!costs.isEmpty());
+    for (const char* name : averages) QVERIFY(!IsStale(edit(name)));
+
+    click("Button4");
+    QCOMPARE(edit("Edit7")->text(), costs);
+    for (const char* name : averages) {
+        QVERIFY2(IsStale(edit(name)), name);
+        QVERIFY(edit(name)->toolTip().contains("previous experiment"));
+    }
+    for (int period = 0; period < 4; ++period) click("Button3");
+    QVERIFY(IsStale(edit("Edit7")));
+    click("Button3");
+    for (const char* name : averages) {
+        QVERIFY2(!IsStale(edit(name)), name);
+        QVERIFY(edit(name)->toolTip().contains("period 4"));
+    }
+}
+
+void MainWindowTest::newActionClearsTheStatusLine_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("initiate") << "Button4";
+    QTest::newRow("next period") << "Button3";
+    QTest::newRow("optimize") << "Button1";
+}
+
+void MainWindowTest::newActionClearsTheStatusLine() {
+    QFETCH(QString, action);
+    BlockingOptimizer optimizer;
+    window->setOptimizer(optimizer.function());
+    click("Button1");
+    QTRY_VERIFY(child<QLabel>("StatusText")->text().contains("FOQ"));
+    click("CancelOptimization");
+    QTRY_COMPARE(child<QLabel>("StatusText")->text(), QStringLiteral("Optimization cancelled."));
+    window->setOptimizer(
+        [](const quendar::ModelInputs&, const quendar::OptimizationCallbacks& callbacks) {
+            // Reports nothing until the window has shown the start of the work.
+            while (!callbacks.cancelled())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return quendar::OptimizationOutcome{};
+        });
+    click(action);
+    const QString status = child<QLabel>("StatusText")->text();
+    QVERIFY2(!status.contains("cancelled"), qPrintable(status));
+    if (action == "Button1") {
+        QCOMPARE(status, QStringLiteral("Optimizing the BS policy ..."));
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!window->state().optimizationRunning);
+    }
+}
+
+void MainWindowTest::outputsAreReadOnlyAndOutOfTheTabOrder_data() {
+    QTest::addColumn<QString>("name");
+    for (int n : {7,  8,  11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                  21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32})
+        QTest::addRow("Edit%d", n) << QStringLiteral("Edit%1").arg(n);
+}
+
+void MainWindowTest::outputsAreReadOnlyAndOutOfTheTabOrder() {
+    QFETCH(QString, name);
+    QLineEdit* output = edit(name);
+    QVERIFY(output->isReadOnly());
+    QCOMPARE(output->focusPolicy(), Qt::NoFocus);
+    QVERIFY(output->palette().color(QPalette::Base) !=
+            QApplication::palette().color(QPalette::Base));
+    QTest::keyClicks(output, "123");
+    QCOMPARE(output->text(), QString());
+    // Tab from the first input visits every control that takes the focus, never this one.
+    edit("Edit1")->setFocus();
+    QWidget* first = QApplication::focusWidget();
+    QVERIFY(first);
+    for (int step = 0; step < 60; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != output);
+        if (QApplication::focusWidget() == first) break;
+    }
+}
+
+void MainWindowTest::inputFieldsNameTheirUnits_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("E[D]") << "Edit1"
+                          << "items per period";
+    QTest::newRow("s(D)") << "Edit2"
+                          << "items per period";
+    QTest::newRow("L") << "Edit3"
+                       << "periods";
+    QTest::newRow("h") << "Edit9"
+                       << "cost per item on stock at the end of a period";
+    QTest::newRow("p") << "Edit10"
+                       << "cost per item of lost demand";
+    QTest::newRow("S") << "Edit4"
+                       << "items";
+    QTest::newRow("Q") << "Edit5"
+                       << "items per period";
+    QTest::newRow("P3") << "Edit6"
+                        << "from 0 to below 1";
+    QTest::newRow("length") << "Edit33"
+                            << "Periods";
+    QTest::newRow("speed") << "Edit34"
+                           << "250 ms";
+}
+
+void MainWindowTest::inputFieldsNameTheirUnits() {
+    QFETCH(QString, name);
+    QFETCH(QString, unit);
+    QVERIFY2(edit(name)->toolTip().contains(unit), qPrintable(edit(name)->toolTip()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout and charts
+
+void MainWindowTest::smallWindowScrollsInsteadOfCutting_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("800 x 600") << QSize(800, 600) << true;
+    QTest::newRow("1366 x 768 screen, across") << QSize(1366 - 16, 768 - 40) << false;
+}
+
+void MainWindowTest::smallWindowScrollsInsteadOfCutting() {
+    QFETCH(QSize, size);
+    QFETCH(bool, scrolls);
+    window->resize(size);
+    QTRY_COMPARE(window->size(), size);
+    auto* scroll = child<QScrollArea>("ScrollArea");
+    QVERIFY(scroll);
+    // Across: the height of a 1366 x 768 screen may need a little vertical scrolling.
+    QCOMPARE(scroll->horizontalScrollBar()->maximum() > 0, scrolls);
+    QVERIFY(scroll->verticalScrollBar()->maximum() < (scrolls ? 1000 : 200));
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->text().isEmpty() || !label->isVisible()) continue;
+        const QSize needed = label->wordWrap() ? QSize(label->minimumSizeHint().width(),
+                                                       label->heightForWidth(label->width()))
+                                               : label->sizeHint();
+        QVERIFY2(label->width() >= needed.width() && label->height() >= needed.height(),
+                 qPrintable(label->objectName() + ": " + label->text()));
+    }
+    for (const QPushButton* b : window->findChildren<QPushButton*>()) {
+        if (!b->isVisible()) continue;
+        QVERIFY2(b->width() >= b->minimumSizeHint().width(), qPrintable(b->objectName()));
+        const QRect area(b->mapTo(window.get(), QPoint(0, 0)), b->size());
+        for (const char* name : {"StaticText16", "StaticText17", "Edit33", "Edit34"}) {
+            QWidget* other = window->findChild<QWidget*>(name);
+            const QRect otherArea(other->mapTo(window.get(), QPoint(0, 0)), other->size());
+            QVERIFY2(!area.intersects(otherArea), qPrintable(b->objectName() + " over " + name));
+        }
+    }
+}
+
+void MainWindowTest::chartAxesShareOneScale() {
+    type("Edit2", "30");
+    click("Button4");
+    for (int period = 0; period < 12; ++period) click("Button3");
+    for (int n = 1; n <= 3; ++n) {
+        PolicyChart* c = chart(n);
+        QCOMPARE(c->inventoryAxis()->min(), c->ordersAxis()->min());
+        QCOMPARE(c->inventoryAxis()->max(), c->ordersAxis()->max());
+        for (QLineSeries* series : {c->inventorySeries(), c->ordersSeries()})
+            for (const QPointF& point : series->points())
+                QVERIFY(point.y() >= c->ordersAxis()->min() && point.y() <= c->ordersAxis()->max());
+    }
+}
+
+void MainWindowTest::chartShowsRecentPeriodsOrTheWholeRun() {
+    click("Button4");
+    for (int period = 0; period < 250; ++period) click("Button3");
+    PolicyChart* c = chart(1);
+    QCOMPARE(pointCount(1), 250);
+    QCOMPARE(c->timeAxis()->min(), 50.0);  // the most recent 200 periods
+    QCOMPARE(c->timeAxis()->max(), 249.0);
+    auto* slider = child<QScrollBar>("PeriodSlider1");
+    QCOMPARE(slider->maximum(), 50);
+    QCOMPARE(slider->value(), 50);
+
+    slider->setValue(10);  // pans back; new periods keep the view where it is
+    QCOMPARE(c->timeAxis()->min(), 10.0);
+    QCOMPARE(c->timeAxis()->max(), 209.0);
+    click("Button3");
+    QCOMPARE(c->timeAxis()->min(), 10.0);
+    slider->setValue(slider->maximum());  // back at the end, the view follows again
+    click("Button3");
+    QCOMPARE(c->timeAxis()->max(), 251.0);
+
+    child<QCheckBox>("WholeRun1")->setChecked(true);
+    QCOMPARE(c->timeAxis()->min(), 0.0);
+    QCOMPARE(c->timeAxis()->max(), 251.0);
+    QVERIFY(!slider->isEnabled());
+    QCOMPARE(chart(2)->timeAxis()->min(), 52.0);  // each chart has its own view
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menus, keys and copying
+
+void MainWindowTest::keysRunTheActions_data() {
+    QTest::addColumn<QString>("actionName");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::newRow("optimize") << "OptimizeAction" << QKeySequence(Qt::Key_F5);
+    QTest::newRow("initiate") << "InitiateAction" << QKeySequence(Qt::CTRL | Qt::Key_I);
+    QTest::newRow("next period") << "NextAction" << QKeySequence(Qt::Key_N);
+    QTest::newRow("simulation") << "SimulationAction" << QKeySequence(Qt::Key_F6);
+    QTest::newRow("cancel") << "CancelAction" << QKeySequence(Qt::Key_Escape);
+}
+
+void MainWindowTest::keysRunTheActions() {
+    QFETCH(QString, actionName);
+    QFETCH(QKeySequence, keys);
+    auto* action = window->findChild<QAction*>(actionName);
+    QVERIFY(action);
+    QCOMPARE(action->shortcut(), keys);
+    window->setOptimizer(ImmediateOptimizer("   30.25"));
+    type("Edit33", "3");
+    type("Edit34", "1000");
+    button("Button3")->setFocus();
+    // Keys act as their buttons do, the refusals included.
+    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_I));
+    QVERIFY(window->state().experiment.has_value());
+    QTest::keySequence(window.get(), keys);
+    if (actionName == "OptimizeAction") {
+        QTRY_COMPARE(edit("Edit15")->text(), QStringLiteral("   30.25"));
+    } else if (actionName == "NextAction") {
+        QCOMPARE(pointCount(1), 1);
+    } else if (actionName == "SimulationAction") {
+        QTRY_COMPARE(pointCount(1), 3);
+    } else {
+        QCOMPARE(pointCount(1), 0);
+    }
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join("; ")));
+    // N typed into a field is text, not "Next period".
+    type("Edit33", "N");
+    QCOMPARE(edit("Edit33")->text(), QStringLiteral("N"));
+}
+
+void MainWindowTest::copiedTableParsesBack() {
+    window->setOptimizer(ImmediateOptimizer("   30.25"));
+    click("Button1");
+    QTRY_VERIFY(!window->state().optimizationRunning);
+    window->findChild<QAction*>("CopyTableAction")->trigger();
+    const QStringList lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0].split('\t'), (QStringList{"Policy", "Policy parameter", "Costs", "Inventory",
+                                                "P3", "Order volatility"}));
+    const char* names[3][5] = {{"Edit4", "Edit15", "Edit18", "Edit21", "Edit24"},
+                               {"Edit5", "Edit16", "Edit19", "Edit22", "Edit25"},
+                               {"Edit6", "Edit17", "Edit20", "Edit23", "Edit26"}};
+    const char* policies[] = {"BS", "FOQ", "FP3"};
+    for (int row = 0; row < 3; ++row) {
+        const QStringList cells = lines[row + 1].split('\t');
+        QCOMPARE(cells.size(), 6);
+        QCOMPARE(cells[0], QString(policies[row]));
+        for (int column = 0; column < 5; ++column) {
+            bool ok = false;
+            const double value = cells[column + 1].toDouble(&ok);
+            QVERIFY2(ok, qPrintable(cells[column + 1]));
+            QCOMPARE(value, edit(names[row][column])->text().trimmed().toDouble());
+        }
+    }
+}
+
+void MainWindowTest::copiedPanelParsesBack() {
+    click("Button4");
+    for (int period = 0; period < 6; ++period) click("Button3");
+    window->findChild<QAction*>("CopyFOQPanelAction")->trigger();
+    const QStringList lines = QGuiApplication::clipboard()->text().split('\n');
+    QCOMPARE(lines[0].split('\t'), (QStringList{"Average costs", "Average inventory",
+                                                "Sat. demand (%)", "Order volatility"}));
+    const QStringList averages = lines[1].split('\t');
+    const char* names[] = {"Edit11", "Edit12", "Edit29", "Edit30"};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        QCOMPARE(averages[i].toDouble(&ok), edit(names[i])->text().trimmed().toDouble());
+        QVERIFY(ok);
+    }
+    QCOMPARE(lines[2], QString());
+    for (int row = 0; row < 2; ++row) {
+        const QStringList cells = lines[3 + row].split('\t');
+        QCOMPARE(cells.size(), grid(2)->columnCount());
+        QCOMPARE(cells[0], row == 0 ? QStringLiteral("t") : QStringLiteral("Q"));
+        for (int column = 1; column < cells.size(); ++column) {
+            bool ok = false;
+            QCOMPARE(cells[column].toDouble(&ok), cell(2, row, column).trimmed().toDouble());
+            QVERIFY(ok);
+        }
+    }
+}
+
+void MainWindowTest::helpMenuHasGuideAndAbout() {
+    auto* help = window->findChild<QMenu*>("HelpMenu");
+    QVERIFY(help);
+    QStringList texts;
+    for (const QAction* action : help->actions()) texts << action->text();
+    QCOMPARE(texts, (QStringList{"&Guide", "&About"}));
+    QCOMPARE(window->findChild<QAction*>("GuideAction")->shortcut(),
+             QKeySequence(QKeySequence::HelpContents));
+    for (const char* name : {"FileMenu", "EditMenu", "RunMenu"})
+        QVERIFY(window->findChild<QMenu*>(name));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scenario files
+
+void MainWindowTest::scenarioRoundTrip() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("scenario.json");
+    const QStringList names = {"Edit1", "Edit2", "Edit3", "Edit9",  "Edit10",
+                               "Edit4", "Edit5", "Edit6", "Edit33", "Edit34"};
+    const QStringList texts = {"120", "30.5", "2.5", "2", "9", "500", "110", "0.95", "30", "100"};
+    for (int i = 0; i < names.size(); ++i) type(names[i], texts[i]);
+    QVERIFY(window->saveScenario(path));
+    QVERIFY(!QFile::exists(path + ".tmp"));
+
+    window = std::make_unique<MainWindow>();
+    window->setMessageSink([this](const QString& text) { messages << text; });
+    QCOMPARE(edit("Edit1")->text(), QStringLiteral("100"));
+    QVERIFY(window->openScenario(path));
+    for (int i = 0; i < names.size(); ++i) QCOMPARE(edit(names[i])->text(), texts[i]);
+    QVERIFY(messages.isEmpty());
+    QVERIFY(window->state().needsInitiation);
+    // The file is first among the recent scenarios.
+    const QList<QAction*> recent = window->findChild<QMenu*>("RecentMenu")->actions();
+    QVERIFY(!recent.isEmpty());
+    QCOMPARE(recent.first()->text(), QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+}
+
+void MainWindowTest::refusedScenarioChangesNothing_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("malformed") << QByteArray("{\"version\": 1, ") << "not a valid JSON object";
+    QTest::newRow("other version")
+        << QByteArray(R"({"version": 9, "meanDemand": 1})") << "version 9";
+    QByteArray negative =
+        QByteArray(quendar::FormatScenario(quendar::DesignTimeScenario()).c_str());
+    negative.replace("\"penaltyCost\": 19", "\"penaltyCost\": -19");
+    QTest::newRow("refused value") << negative << "p must not be negative";
+    QTest::newRow("unreadable") << QByteArray() << "Cannot open";
+}
+
+void MainWindowTest::refusedScenarioChangesNothing() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    QTemporaryDir folder;
+    QString path = folder.filePath("scenario.json");
+    if (message == "Cannot open") {
+        path = folder.filePath("missing.json");
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    type("Edit1", "150");
+    const QStringList before = snapshot();
+    QVERIFY(!window->openScenario(path));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains(message), qPrintable(messages[0]));
+    QCOMPARE(snapshot(), before);
+    // A failed save leaves the file it would have replaced as it was.
+    QFile good(folder.filePath("good.json"));
+    QVERIFY(window->saveScenario(good.fileName()));
+    type("Edit9", "-1");
+    QVERIFY(!window->saveScenario(good.fileName()));
+    QVERIFY(window->openScenario(good.fileName()));
+    QCOMPARE(edit("Edit9")->text(), QStringLiteral("1"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Export
+
+void MainWindowTest::chartsExportAsPngAndSvg() {
+    click("Button4");
+    for (int period = 0; period < 10; ++period) click("Button3");
+    QTemporaryDir folder;
+    PolicyChart* c = chart(2);
+    const QString png = folder.filePath("chart.png");
+    const QString svg = folder.filePath("chart.svg");
+    QVERIFY(c->savePng(png));
+    QVERIFY(c->saveSvg(svg));
+    const QImage image(png);
+    QCOMPARE(image.size(), c->grab().size());
+    QFile file(svg);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY(content.contains("<svg"));
+    QVERIFY(content.contains("FOQ policy"));
+    QVERIFY(!c->savePng(folder.filePath("missing/chart.png")));
+}
+
+void MainWindowTest::chartContextMenuOffersSaveAndCopy() {
+    std::unique_ptr<QMenu> menu(chart(1)->makeContextMenu(nullptr));
+    QStringList names;
+    for (const QAction* action : menu->actions()) names << action->objectName();
+    QCOMPARE(names, (QStringList{"SavePngAction", "SaveSvgAction", "CopyImageAction"}));
+    QGuiApplication::clipboard()->clear();
+    menu->actions()[2]->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->image().size(), chart(1)->grab().size());
+}
+
+// The window's trace is the command line's, line for line, for the same inputs and periods.
+void MainWindowTest::traceExportMatchesTheCommandLine() {
+#ifndef QUENDAR_CLI
+    QSKIP("built without the command line");
+#else
+    click("Button4");
+    for (int period = 0; period < 3; ++period) click("Button3");
+    click("Button4");  // a new experiment starts a new trace
+    for (int period = 0; period < 7; ++period) click("Button3");
+    QTemporaryDir folder;
+    const QString path = folder.filePath("trace.csv");
+    QVERIFY(window->exportTrace(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray trace = file.readAll();
+    QProcess cli;
+    cli.start(QUENDAR_CLI, {"experiment", "--periods", "7", "--csv"});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(trace, cli.readAllStandardOutput());
+    QCOMPARE(trace.count('\n'), 1 + 7 * 3);
+#endif
+}
+
+void MainWindowTest::resultsExportParsesBack_data() {
+    QTest::addColumn<bool>("json");
+    QTest::newRow("CSV") << false;
+    QTest::newRow("JSON") << true;
+}
+
+void MainWindowTest::resultsExportParsesBack() {
+    QFETCH(bool, json);
+    window->setOptimizer(ImmediateOptimizer("   30.25"));
+    click("Button1");
+    QTRY_VERIFY(!window->state().optimizationRunning);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("results");
+    QVERIFY(window->exportResults(path, json));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    const char* names[3][5] = {{"Edit4", "Edit15", "Edit18", "Edit21", "Edit24"},
+                               {"Edit5", "Edit16", "Edit19", "Edit22", "Edit25"},
+                               {"Edit6", "Edit17", "Edit20", "Edit23", "Edit26"}};
+    for (int row = 0; row < 3; ++row) {
+        QList<double> values;
+        if (json) {
+            const QJsonArray rows = QJsonDocument::fromJson(content).array();
+            QCOMPARE(rows.size(), 3);
+            const QJsonObject object = rows[row].toObject();
+            for (const char* key : {"parameter", "costs", "inventory", "p3", "orderVolatility"})
+                values << object[key].toDouble();
+        } else {
+            const QList<QByteArray> lines = content.trimmed().split('\n');
+            QCOMPARE(lines.size(), 4);
+            const QList<QByteArray> cells = lines[row + 1].split(',');
+            QCOMPARE(cells.size(), 6);
+            for (int column = 1; column < 6; ++column) values << cells[column].toDouble();
+        }
+        for (int column = 0; column < 5; ++column)
+            QCOMPARE(values[column], edit(names[row][column])->text().trimmed().toDouble());
+    }
+    QVERIFY(!window->exportResults(folder.filePath("missing/results"), json));
+    QCOMPARE(messages.size(), 1);
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -68,6 +68,12 @@ TEST(ExperimentCommand, RefusesBadInputWithStatusTwo) {
         {"--mean 12,5", "'12,5' is not a number"},
         {"--lead-time 0", "L must round to a whole number from 1 to 1200"},
         {"--target-p3 1", "P3 must be below 1"},
+        {"--target-p3 -0.5", "P3 must not be negative"},
+        {"--holding-cost -1", "h must not be negative"},
+        {"--penalty-cost -1", "p must not be negative"},
+        {"--base-stock -1", "S must not be negative"},
+        {"--order-quantity -3", "Q must not be negative"},
+        {"--sd 12abc", "'12abc' is not a number"},
         {"--periods 0", "--periods must be a whole number"},
         {"--periods 2.5", "--periods must be a whole number"},
         {"--periods 1e9", "--periods must be a whole number"},
@@ -105,6 +111,40 @@ TEST(ExperimentCommand, PlainOutputShowsThePanels) {
     EXPECT_NE(run.out.find("Outstanding orders  t     2.00     1.00     0.00    -1.00"),
               std::string::npos)
         << run.out;
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kExample = QUENDAR_EXAMPLES "/design-time.json";
+
+TEST(ScenarioOption, GivesTheFileValuesAndOptionsOverrideThem) {
+    // The example holds the design-time texts, which are also the defaults; its length is 200.
+    const CliResult defaults = RunCli("experiment --json");
+    const CliResult example = RunCli("experiment --json --scenario " + kExample);
+    EXPECT_EQ(example.status, 0) << example.err;
+    EXPECT_EQ(example.out, defaults.out);
+
+    const CliResult given = RunCli("experiment --json --sd 30 --periods 20");
+    const CliResult overridden =
+        RunCli("experiment --json --scenario " + kExample + " --sd 30 --periods 20");
+    EXPECT_EQ(overridden.status, 0) << overridden.err;
+    EXPECT_EQ(overridden.out, given.out);
+    EXPECT_NE(overridden.out, example.out);
+
+    const CliResult optimized = RunCli("optimize --json --scenario " + kExample + " --sd 30");
+    EXPECT_EQ(optimized.status, 0) << optimized.err;
+    EXPECT_EQ(optimized.out, RunCli("optimize --json --sd 30").out);
+}
+
+TEST(ScenarioOption, RefusesAFileItCannotUse) {
+    for (const char* command : {"experiment", "optimize"}) {
+        const CliResult run = RunCli(std::string(command) + " --scenario /nonexistent.json");
+        EXPECT_EQ(run.status, 2) << command;
+        EXPECT_NE(run.err.find("Cannot open the scenario file"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/number_text.h"
 #include "design_time.h"
 #include "model/inputs.h"
 
@@ -28,6 +29,11 @@ TEST(ValidateExperimentInputs, RefusesWhatNoExperimentCanRun) {
         {"lead time 0", [](ModelInputs& m) { m.leadTime = 0.5L; }, "L must round to"},
         {"lead time 1201", [](ModelInputs& m) { m.leadTime = 1200.6L; }, "L must round to"},
         {"P3 of 1", [](ModelInputs& m) { m.targetP3 = 1; }, "P3 must be below 1"},
+        {"negative P3", [](ModelInputs& m) { m.targetP3 = -0.1L; }, "P3 must not be negative"},
+        {"negative S", [](ModelInputs& m) { m.baseStockLevel = -3; }, "S must not be negative"},
+        {"negative Q", [](ModelInputs& m) { m.orderQuantity = -3; }, "Q must not be negative"},
+        {"negative h", [](ModelInputs& m) { m.holdingCost = -1; }, "h must not be negative"},
+        {"negative p", [](ModelInputs& m) { m.penaltyCost = -1; }, "p must not be negative"},
         {"infinite S",
          [](ModelInputs& m) { m.baseStockLevel = std::numeric_limits<Real>::infinity(); },
          "S must be a finite number"},
@@ -48,7 +54,11 @@ TEST(ValidateExperimentInputs, AcceptsTheEdgesOfTheRules) {
         {"deterministic", [](ModelInputs& m) { m.sdDemand = 0; }, ""},
         {"lead time 1.5 rounds to 2", [](ModelInputs& m) { m.leadTime = 1.5L; }, ""},
         {"lead time 1200.5 rounds to 1200", [](ModelInputs& m) { m.leadTime = 1200.5L; }, ""},
-        {"negative S and Q", [](ModelInputs& m) { m.baseStockLevel = m.orderQuantity = -3; }, ""},
+        {"S, Q, h, p and P3 of 0",
+         [](ModelInputs& m) {
+             m.baseStockLevel = m.orderQuantity = m.holdingCost = m.penaltyCost = m.targetP3 = 0;
+         },
+         ""},
         {"P3 just below 1", [](ModelInputs& m) { m.targetP3 = 0.999999L; }, ""},
         {"small but fitting sd", [](ModelInputs& m) { m.sdDemand = 0.01L; }, ""},
     };
@@ -70,6 +80,47 @@ TEST(ValidateOptimizationInputs, NeedsPositiveHoldingAndNonNegativePenalty) {
     EXPECT_EQ(ValidateOptimizationInputs(inputs)->rfind("p must not be negative", 0), 0u);
     inputs.penaltyCost = 0;
     EXPECT_FALSE(ValidateOptimizationInputs(inputs));
+}
+
+// Both actions refuse a negative cost with the same message, naming the same field.
+TEST(ValidateCosts, ExperimentAndOptimizationAgree) {
+    const Refusal refusals[] = {
+        {"negative h", [](ModelInputs& m) { m.holdingCost = -1; }, "h must not be negative"},
+        {"negative p", [](ModelInputs& m) { m.penaltyCost = -2.5L; }, "p must not be negative"},
+        {"infinite h",
+         [](ModelInputs& m) { m.holdingCost = std::numeric_limits<Real>::infinity(); },
+         "h must be a finite number"},
+    };
+    for (const Refusal& r : refusals) {
+        ModelInputs inputs = kDesignTime;
+        r.change(inputs);
+        const auto experiment = RefuseExperimentInputs(inputs);
+        const auto optimization = RefuseOptimizationInputs(inputs);
+        ASSERT_TRUE(experiment && optimization) << r.name;
+        EXPECT_EQ(experiment->message, optimization->message) << r.name;
+        EXPECT_EQ(experiment->field, optimization->field) << r.name;
+        EXPECT_EQ(experiment->message.rfind(r.message, 0), 0u) << experiment->message;
+    }
+}
+
+TEST(RefuseFieldText, QuotesTextThatIsNotWhollyANumber) {
+    const struct {
+        const char* text;
+        bool refused;
+    } cases[] = {{"abc", true},  {"", true},     {"1,5", true},  {"12abc", true},
+                 {"-1,5", true}, {" ", true},    {"2.5", false}, {" 7 ", false},
+                 {"-5", false},  {"1e3", false}, {".5", false},  {"1e", true}};
+    for (const auto& c : cases) {
+        const auto refusal = RefuseFieldText(InputField::SdDemand, c.text);
+        EXPECT_EQ(refusal.has_value(), c.refused) << '"' << c.text << '"';
+        if (refusal) {
+            EXPECT_EQ(refusal->field, InputField::SdDemand);
+            EXPECT_EQ(refusal->message,
+                      std::string("s(D) must be a number (it reads \"") + c.text + "\").");
+        } else {
+            EXPECT_EQ(*ReadWholeNumber(c.text), ReadNumber(c.text)) << c.text;
+        }
+    }
 }
 
 TEST(ValidateSimulationSpeed, NeedsAPositiveSpeed) {

@@ -1,0 +1,83 @@
+#include "model/scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace quendar {
+namespace {
+
+std::string Slurp(const std::string& path) {
+    std::ifstream file(path);
+    std::ostringstream out;
+    out << file.rdbuf();
+    return out.str();
+}
+
+TEST(Scenario, ExampleFileHoldsTheDesignTimeTexts) {
+    const ScenarioReading reading = ReadScenarioFile(QUENDAR_EXAMPLES "/design-time.json");
+    ASSERT_TRUE(reading.scenario) << reading.error;
+    EXPECT_EQ(*reading.scenario, DesignTimeScenario());
+    EXPECT_EQ(FormatScenario(DesignTimeScenario()), Slurp(QUENDAR_EXAMPLES "/design-time.json"));
+}
+
+TEST(Scenario, SavedFileReadsBackTheSameTexts) {
+    ScenarioTexts scenario = DesignTimeScenario();
+    scenario.sdDemand = "30.5";
+    scenario.leadTime = "2.5";
+    scenario.baseStockLevel = " .5 ";  // a field text JSON cannot hold as it is
+    scenario.simulationLength = "-5";
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "quendar_scenario_test.json").string();
+    ASSERT_FALSE(WriteScenarioFile(path, scenario));
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    const ScenarioReading reading = ReadScenarioFile(path);
+    ASSERT_TRUE(reading.scenario) << reading.error;
+    EXPECT_EQ(reading.scenario->sdDemand, "30.5");
+    EXPECT_EQ(reading.scenario->leadTime, "2.5");
+    EXPECT_EQ(reading.scenario->baseStockLevel, "0.5");
+    EXPECT_EQ(reading.scenario->simulationLength, "-5");
+
+    // A refused scenario is not written and leaves the file as it was.
+    scenario.holdingCost = "-1";
+    const auto refusal = WriteScenarioFile(path, scenario);
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("h must not be negative"), std::string::npos) << *refusal;
+    EXPECT_EQ(ReadScenarioFile(path).scenario->holdingCost, "1");
+    std::filesystem::remove(path);
+}
+
+TEST(Scenario, RefusesWhatItCannotUse) {
+    const std::string good = FormatScenario(DesignTimeScenario());
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "not a valid JSON object"},
+        {"[1, 2]", "not a valid JSON object"},
+        {good.substr(0, good.size() / 2), "not a valid JSON object"},
+        {replaced("\"version\": 1", "\"version\": 2"), "version 2"},
+        {replaced("\"version\": 1,", ""), "no \"version\" field"},
+        {replaced("\"leadTime\": 4,", ""), "no \"leadTime\" field"},
+        {replaced("\"leadTime\"", "\"leadtime\""), "field"},
+        {replaced("\"sdDemand\": 100", "\"sdDemand\": \"abc\""), "s(D) must be a number"},
+        {replaced("\"holdingCost\": 1", "\"holdingCost\": -1"), "h must not be negative"},
+        {replaced("\"targetP3\": 0.913", "\"targetP3\": 1"), "P3 must be below 1"},
+        {replaced("\"simulationSpeed\": 1", "\"simulationSpeed\": 0"),
+         "Simulation speed must be greater than 0"},
+    };
+    for (const auto& [text, message] : cases) {
+        const ScenarioReading reading = ParseScenario(text);
+        EXPECT_FALSE(reading.scenario) << text;
+        EXPECT_NE(reading.error.find(message), std::string::npos) << reading.error;
+    }
+    EXPECT_FALSE(ReadScenarioFile("/nonexistent/quendar.json").scenario);
+}
+
+}  // namespace
+}  // namespace quendar
