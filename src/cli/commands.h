@@ -6,6 +6,7 @@
 #include "common/real.h"
 #include "frontends/design_time_texts.h"
 #include "model/inputs.h"
+#include "optimization/optimizer.h"
 #include "policies/policy_state.h"
 
 namespace quendar::cli {
@@ -24,6 +25,13 @@ std::string JsonNumber(Real x);
 
 // A JSON string literal.
 std::string JsonString(const std::string& text);
+
+// E[D], s(D), L, h and p as the JSON object `optimize --json` prints under "inputs".
+std::string InputsJson(const ModelInputs& inputs);
+
+// One policy's result as the JSON object `optimize --json` prints under its name: every figure
+// with 21 digits, the window's texts, the evaluation runs and the note.
+std::string PolicyResultJson(const PolicyResult& result);
 
 // The inputs both commands take, E[D], s(D), L, h and p, as the texts given, defaulting to the
 // window's design-time texts.
@@ -46,5 +54,6 @@ void AddNumberOption(CLI::App& command, const char* name, std::string& text, con
 
 void AddExperimentCommand(CLI::App& app);
 void AddOptimizeCommand(CLI::App& app);
+void AddSweepCommand(CLI::App& app);
 
 }  // namespace quendar::cli

@@ -79,10 +79,12 @@ std::string JsonString(const std::string& text) {
 int main(int argc, char** argv) {
     CLI::App app{
         "Quendar model: a periodic-review inventory system with lost sales, run period by period "
-        "(experiment) or optimized by simulation (optimize)."};
+        "(experiment), optimized by simulation (optimize) or optimized over a grid of scenarios "
+        "(sweep)."};
     app.require_subcommand(1);
     quendar::cli::AddExperimentCommand(app);
     quendar::cli::AddOptimizeCommand(app);
+    quendar::cli::AddSweepCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {

@@ -39,25 +39,9 @@ void PrintTableRow(const PolicyResult& result) {
 }
 
 void PrintJson(const ModelInputs& inputs, const OptimizationOutcome& outcome) {
-    std::cout << "{\n  \"inputs\": {\"mean\": " << JsonNumber(inputs.meanDemand)
-              << ", \"sd\": " << JsonNumber(inputs.sdDemand)
-              << ", \"leadTime\": " << JsonNumber(inputs.leadTime)
-              << ", \"holdingCost\": " << JsonNumber(inputs.holdingCost)
-              << ", \"penaltyCost\": " << JsonNumber(inputs.penaltyCost) << "}";
+    std::cout << "{\n  \"inputs\": " << InputsJson(inputs);
     for (const PolicyResult& r : outcome.results) {
-        std::cout << ",\n  " << JsonString(PolicyName(r.kind)) << ": {"
-                  << "\"parameter\": " << JsonNumber(r.parameter)
-                  << ", \"costs\": " << JsonNumber(r.costs)
-                  << ", \"inventory\": " << JsonNumber(r.inventory)
-                  << ", \"p3\": " << JsonNumber(r.p3)
-                  << ", \"orderVolatility\": " << JsonNumber(r.orderVolatility)
-                  << ", \"parameterText\": " << JsonString(r.parameterText)
-                  << ", \"costsText\": " << JsonString(r.costsText)
-                  << ", \"inventoryText\": " << JsonString(r.inventoryText)
-                  << ", \"p3Text\": " << JsonString(r.p3Text)
-                  << ", \"volatilityText\": " << JsonString(r.volatilityText)
-                  << ", \"evaluationRuns\": " << r.evaluationRuns
-                  << ", \"note\": " << JsonString(r.note) << "}";
+        std::cout << ",\n  " << JsonString(PolicyName(r.kind)) << ": " << PolicyResultJson(r);
     }
     if (outcome.fault) std::cout << ",\n  \"fault\": " << JsonString(*outcome.fault);
     std::cout << "\n}" << std::endl;
@@ -96,6 +80,27 @@ void RunOptimizeCommand(const OptimizeOptions& options) {
 }
 
 }  // namespace
+
+std::string InputsJson(const ModelInputs& inputs) {
+    return "{\"mean\": " + JsonNumber(inputs.meanDemand) +
+           ", \"sd\": " + JsonNumber(inputs.sdDemand) +
+           ", \"leadTime\": " + JsonNumber(inputs.leadTime) +
+           ", \"holdingCost\": " + JsonNumber(inputs.holdingCost) +
+           ", \"penaltyCost\": " + JsonNumber(inputs.penaltyCost) + "}";
+}
+
+std::string PolicyResultJson(const PolicyResult& r) {
+    return "{\"parameter\": " + JsonNumber(r.parameter) + ", \"costs\": " + JsonNumber(r.costs) +
+           ", \"inventory\": " + JsonNumber(r.inventory) + ", \"p3\": " + JsonNumber(r.p3) +
+           ", \"orderVolatility\": " + JsonNumber(r.orderVolatility) +
+           ", \"parameterText\": " + JsonString(r.parameterText) +
+           ", \"costsText\": " + JsonString(r.costsText) +
+           ", \"inventoryText\": " + JsonString(r.inventoryText) +
+           ", \"p3Text\": " + JsonString(r.p3Text) +
+           ", \"volatilityText\": " + JsonString(r.volatilityText) +
+           ", \"evaluationRuns\": " + std::to_string(r.evaluationRuns) +
+           ", \"note\": " + JsonString(r.note) + "}";
+}
 
 void AddOptimizeCommand(CLI::App& app) {
     auto options = std::make_shared<OptimizeOptions>();

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "model/inputs.h"
+#include "optimization/optimizer.h"
+
+namespace quendar::cli {
+
+// The options of a sweep, as given on the command line: each input a value, a list "1,2,4" or a
+// range "25:200:25" (first, last, step), or a mix of them separated by commas.
+struct SweepOptions {
+    DemandAndCostOptions demandAndCost;
+    std::string output;  // a .csv or .jsonl file; empty: CSV on standard output
+    int jobs = 0;        // scenarios at once; 0: one per core
+    bool resume = false;
+};
+
+// The options `sweep` and the MPI program share.
+void AddSweepOptions(CLI::App& command, SweepOptions& options);
+
+// The values an input's text stands for, in the order written. Throws CLI::ValidationError naming
+// the option for a malformed value, list or range, or one that stands for no value.
+std::vector<Real> ParseGridValues(const std::string& option, const std::string& text);
+
+// One scenario of a sweep: its number, from 1 in the order of the sweep, and its inputs.
+struct Scenario {
+    std::size_t number = 0;
+    ModelInputs inputs;
+};
+
+// The product of the inputs' values: E[D] varies slowest, p fastest. Throws as ParseGridValues.
+std::vector<Scenario> GridScenarios(const SweepOptions& options);
+
+enum class RowFormat { Csv, JsonLines };
+
+// The format the output file's extension names: ".csv" or ".jsonl"; nothing for any other.
+std::optional<RowFormat> FormatOfPath(const std::string& path);
+
+// What one scenario gave: the optimization's outcome, or the message that refused its inputs.
+struct ScenarioOutcome {
+    OptimizationOutcome optimization;
+    std::optional<std::string> refusal;
+    double seconds = 0;
+};
+
+// Validates the inputs and runs the optimization on the calling thread only; `cancelled` is polled
+// between evaluation runs.
+ScenarioOutcome RunScenario(const ModelInputs& inputs, const std::function<bool()>& cancelled = {});
+
+// The CSV file's first line, with its newline.
+std::string CsvHeader();
+
+// The start of a scenario's row: its number and inputs. A row belongs to a scenario when it starts
+// with this text.
+std::string RowPrefix(RowFormat format, const Scenario& scenario);
+
+// A scenario's whole row, newline included: inputs, each policy's figures with 21 digits and as
+// the window's texts, the evaluation runs, the note, the error (refused inputs or a fault) and the
+// seconds it took.
+std::string ScenarioRow(RowFormat format, const Scenario& scenario, const ScenarioOutcome& outcome);
+
+// The number a row starts with; nothing for a line that is no row.
+std::optional<std::size_t> RowNumber(RowFormat format, const std::string& line);
+
+// The rows of an output file that a resumed sweep keeps, by scenario number: every whole line
+// that belongs to one of the scenarios. Throws CLI::ValidationError when the file holds a row of
+// another sweep, or a CSV file a different header.
+std::map<std::size_t, std::string> FinishedRows(RowFormat format, const std::string& path,
+                                                const std::vector<Scenario>& scenarios);
+
+// Where the rows go: a file, appended row by row with one write each and put in scenario order by
+// Finish, or standard output, in scenario order as the rows become available.
+class RowSink {
+  public:
+    // Opens the output and writes the header; a resumed sweep keeps the file's whole lines instead.
+    // Throws CLI::ValidationError when the output cannot be written.
+    RowSink(const std::string& path, RowFormat format, bool resume);
+    RowSink(const RowSink&) = delete;
+    RowSink& operator=(const RowSink&) = delete;
+    ~RowSink();
+
+    void Write(std::size_t number, const std::string& row);
+    // Rewrites the file with its rows in scenario order; on standard output writes what is held.
+    void Finish();
+
+  private:
+    std::string path_;
+    RowFormat format_;
+    int fd_ = -1;
+    std::map<std::size_t, std::string> held_;  // stdout: rows waiting for those before them
+    std::size_t nextNumber_ = 1;
+};
+
+}  // namespace quendar::cli
