@@ -1,9 +1,13 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/real.h"
+#include "experiment/experiment.h"
 #include "frontends/design_time_texts.h"
 #include "model/inputs.h"
 #include "optimization/optimizer.h"
@@ -32,6 +36,19 @@ std::string InputsJson(const ModelInputs& inputs);
 // One policy's result as the JSON object `optimize --json` prints under its name: every figure
 // with 21 digits, the window's texts, the evaluation runs and the note.
 std::string PolicyResultJson(const PolicyResult& result);
+
+// A policy's state at the end of an experiment, and the averages its panel shows, as the fields
+// of the JSON object `experiment --json` prints under its name (without the braces).
+std::string PolicyStateJsonFields(const PolicyState& state, const AverageTexts& shown);
+
+// An experiment of validated inputs advanced a number of periods, with the averages each panel
+// shows at the end (blank until they are first shown), or the fault that ended it early.
+struct FinalExperiment {
+    Experiment experiment;
+    std::array<AverageTexts, 3> averages;
+    std::optional<std::string> fault;
+};
+FinalExperiment RunExperimentPeriods(const ModelInputs& inputs, std::int64_t periods);
 
 // The inputs both commands take, E[D], s(D), L, h and p, as the texts given, defaulting to the
 // window's design-time texts.

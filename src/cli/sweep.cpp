@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "common/number_text.h"
 #include "model/policy_kind.h"
@@ -45,6 +47,23 @@ const char* const kPolicyFields[] = {
     "orderVolatility", "parameterText",  "costsText",      "inventoryText",
     "p3Text",          "volatilityText", "evaluationRuns", "note"};
 
+const char* const kStateFields[] = {"onHand",
+                                    "inventoryPosition",
+                                    "costSum",
+                                    "inventorySum",
+                                    "lostSum",
+                                    "demandSum",
+                                    "orderSum",
+                                    "orderSumSq",
+                                    "orderCount",
+                                    "period",
+                                    "averageCostsText",
+                                    "averageInventoryText",
+                                    "satisfiedDemandText",
+                                    "orderVolatilityText"};
+
+inline constexpr Real kMaxPeriods = 10000000;
+
 std::string SecondsText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f", seconds);
@@ -68,6 +87,24 @@ void AddSweepOptions(CLI::App& command, SweepOptions& options) {
     for (CLI::Option* option : command.get_options()) {
         if (option->get_name().rfind("--", 0) == 0) option->type_name("VALUES");
     }
+    auto* experiment = command.add_flag("--experiment", options.experiment,
+                                        "run the experiment of --periods periods at the given S, Q "
+                                        "and P3 instead of the optimization");
+    for (auto [name, text, what] :
+         {std::tuple{"--base-stock", &options.baseStockLevel,
+                     "S: order-up-to level of the BS policy"},
+          std::tuple{"--order-quantity", &options.orderQuantity,
+                     "Q: order of the FOQ policy in every period"},
+          std::tuple{"--target-p3", &options.targetP3, "P3: target of the FP3 policy (below 1)"},
+          std::tuple{"--periods", &options.periods, "periods of the experiment, 1 to 10000000"}}) {
+        command.add_option(name, *text, what)
+            ->capture_default_str()
+            ->type_name("VALUES")
+            ->needs(experiment);
+    }
+    command.add_option("--scenarios", options.scenarios,
+                       "a .csv or .jsonl file of scenarios, one a row; an input it does not give "
+                       "takes the option's values");
     command.add_option("--output,-o", options.output,
                        "file for the rows, .csv or .jsonl (default: CSV on standard output)");
     command.add_option("--jobs,-j", options.jobs, "scenarios at once (default: one per core)")
@@ -110,33 +147,154 @@ std::vector<Real> ParseGridValues(const std::string& option, const std::string& 
     return values;
 }
 
-std::vector<Scenario> GridScenarios(const SweepOptions& options) {
+namespace {
+
+// The inputs a scenario can have, by the names of the columns of a scenario file and of the rows.
+struct InputField {
+    const char* column;
+    const char* option;
+    bool experimentOnly;
+};
+constexpr InputField kInputFields[] = {{"mean", "--mean", false},
+                                       {"sd", "--sd", false},
+                                       {"leadTime", "--lead-time", false},
+                                       {"holdingCost", "--holding-cost", false},
+                                       {"penaltyCost", "--penalty-cost", false},
+                                       {"baseStock", "--base-stock", true},
+                                       {"orderQuantity", "--order-quantity", true},
+                                       {"targetP3", "--target-p3", true},
+                                       {"periods", "--periods", true}};
+constexpr std::size_t kFieldCount = std::size(kInputFields);
+
+using ValueLists = std::array<std::vector<Real>, kFieldCount>;
+
+void SetInput(Scenario& s, std::size_t field, Real value) {
+    Real* const targets[] = {
+        &s.inputs.meanDemand,    &s.inputs.sdDemand,    &s.inputs.leadTime,
+        &s.inputs.holdingCost,   &s.inputs.penaltyCost, &s.inputs.baseStockLevel,
+        &s.inputs.orderQuantity, &s.inputs.targetP3,    &s.periods};
+    *targets[field] = value;
+}
+
+// Appends the product of the lists, the first varying slowest.
+void AppendProduct(const ValueLists& lists, SweepKind kind, std::vector<Scenario>& scenarios) {
+    std::size_t total = 1;
+    for (const auto& list : lists) total *= list.size();
+    if (scenarios.size() + total > kMaxScenarios) {
+        throw CLI::ValidationError("the sweep has more than 10000000 scenarios");
+    }
+    for (std::size_t index = 0; index < total; ++index) {
+        Scenario s;
+        s.number = scenarios.size() + 1;
+        s.kind = kind;
+        std::size_t rest = index;
+        for (std::size_t f = kFieldCount; f-- > 0;) {
+            SetInput(s, f, lists[f][rest % lists[f].size()]);
+            rest /= lists[f].size();
+        }
+        scenarios.push_back(s);
+    }
+}
+
+std::string FileLine(const std::string& path, std::size_t line) {
+    return path + ":" + std::to_string(line) + ": ";
+}
+
+// Each row of a scenario file as the values of the columns it gives; a bad row throws naming it.
+std::vector<std::map<std::size_t, Real>> ScenarioFileRows(const std::string& path, SweepKind kind) {
+    const auto format = FormatOfPath(path);
+    if (!format)
+        throw CLI::ValidationError("--scenarios", "'" + path + "' must end in .csv or .jsonl");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw CLI::ValidationError("--scenarios", path + ": " + std::strerror(errno));
+    const auto fieldOf = [&](const std::string& name, std::size_t line) {
+        for (std::size_t f = 0; f < kFieldCount; ++f) {
+            if (name == kInputFields[f].column &&
+                (kind == SweepKind::Experiment || !kInputFields[f].experimentOnly)) {
+                return f;
+            }
+        }
+        throw CLI::ValidationError("--scenarios",
+                                   FileLine(path, line) + "unknown input '" + name + "'");
+    };
+    const auto number = [&](const std::string& text, std::size_t line, std::size_t f) {
+        if (!IsWholeNumber(text)) {
+            throw CLI::ValidationError(
+                "--scenarios",
+                FileLine(path, line) + kInputFields[f].column + " '" + text + "' is not a number");
+        }
+        return ReadNumber(text);
+    };
+    std::vector<std::map<std::size_t, Real>> rows;
+    std::vector<std::size_t> columns;
+    std::string text;
+    for (std::size_t line = 1; std::getline(in, text); ++line) {
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        if (text.find_first_not_of(" \t") == std::string::npos) continue;
+        std::map<std::size_t, Real> row;
+        if (*format == RowFormat::Csv) {
+            const std::vector<std::string> cells = Split(text, ',');
+            if (columns.empty()) {
+                for (const std::string& cell : cells) columns.push_back(fieldOf(cell, line));
+                continue;
+            }
+            if (cells.size() != columns.size()) {
+                throw CLI::ValidationError("--scenarios", FileLine(path, line) +
+                                                              std::to_string(cells.size()) +
+                                                              " cells where the header has " +
+                                                              std::to_string(columns.size()));
+            }
+            for (std::size_t c = 0; c < cells.size(); ++c) {
+                row[columns[c]] = number(cells[c], line, columns[c]);
+            }
+        } else {
+            // A flat object of numbers, such as {"mean": 100, "leadTime": 4}.
+            std::size_t at = text.find('{');
+            if (at == std::string::npos || text.find('}') == std::string::npos) {
+                throw CLI::ValidationError("--scenarios", FileLine(path, line) + "not an object");
+            }
+            while ((at = text.find('"', at + 1)) != std::string::npos) {
+                const std::size_t end = text.find('"', at + 1);
+                const std::size_t colon = text.find(':', end);
+                if (end == std::string::npos || colon == std::string::npos) break;
+                const std::string name = text.substr(at + 1, end - at - 1);
+                const std::size_t valueEnd = text.find_first_of(",}", colon);
+                const std::size_t f = fieldOf(name, line);
+                row[f] = number(text.substr(colon + 1, valueEnd - colon - 1), line, f);
+                at = valueEnd;
+            }
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace
+
+std::vector<Scenario> SweepScenarios(const SweepOptions& options) {
+    const SweepKind kind = options.experiment ? SweepKind::Experiment : SweepKind::Optimization;
     const DemandAndCostOptions& o = options.demandAndCost;
-    const std::vector<Real> means = ParseGridValues("--mean", o.meanDemand);
-    const std::vector<Real> sds = ParseGridValues("--sd", o.sdDemand);
-    const std::vector<Real> leadTimes = ParseGridValues("--lead-time", o.leadTime);
-    const std::vector<Real> holdingCosts = ParseGridValues("--holding-cost", o.holdingCost);
-    const std::vector<Real> penaltyCosts = ParseGridValues("--penalty-cost", o.penaltyCost);
-    const long double total = static_cast<long double>(means.size()) * sds.size() *
-                              leadTimes.size() * holdingCosts.size() * penaltyCosts.size();
-    if (total > kMaxScenarios) {
-        throw CLI::ValidationError("the grid has more than 10000000 scenarios");
+    const std::string* const texts[] = {
+        &o.meanDemand,          &o.sdDemand,       &o.leadTime,
+        &o.holdingCost,         &o.penaltyCost,    &options.baseStockLevel,
+        &options.orderQuantity, &options.targetP3, &options.periods};
+    ValueLists lists;
+    for (std::size_t f = 0; f < kFieldCount; ++f) {
+        lists[f] = kind == SweepKind::Experiment || !kInputFields[f].experimentOnly
+                       ? ParseGridValues(kInputFields[f].option, *texts[f])
+                       : std::vector<Real>{0};
     }
     std::vector<Scenario> scenarios;
-    for (Real mean : means)
-        for (Real sd : sds)
-            for (Real leadTime : leadTimes)
-                for (Real h : holdingCosts)
-                    for (Real p : penaltyCosts) {
-                        Scenario s;
-                        s.number = scenarios.size() + 1;
-                        s.inputs.meanDemand = mean;
-                        s.inputs.sdDemand = sd;
-                        s.inputs.leadTime = leadTime;
-                        s.inputs.holdingCost = h;
-                        s.inputs.penaltyCost = p;
-                        scenarios.push_back(s);
-                    }
+    if (options.scenarios.empty()) {
+        AppendProduct(lists, kind, scenarios);
+    } else {
+        for (const auto& row : ScenarioFileRows(options.scenarios, kind)) {
+            ValueLists rowLists = lists;
+            for (const auto& [field, value] : row) rowLists[field] = {value};
+            AppendProduct(rowLists, kind, scenarios);
+        }
+    }
+    if (scenarios.empty()) throw CLI::ValidationError("the sweep has no scenario");
     return scenarios;
 }
 
@@ -150,27 +308,49 @@ std::optional<RowFormat> FormatOfPath(const std::string& path) {
     return std::nullopt;
 }
 
-ScenarioOutcome RunScenario(const ModelInputs& inputs, const std::function<bool()>& cancelled) {
+ScenarioOutcome RunScenario(const Scenario& scenario, const std::function<bool()>& cancelled) {
     const auto start = std::chrono::steady_clock::now();
     ScenarioOutcome outcome;
-    outcome.refusal = ValidateOptimizationInputs(inputs);
-    if (!outcome.refusal) {
-        OptimizationCallbacks callbacks;
-        callbacks.cancelled = cancelled;
-        OptimizationLevers levers;
-        levers.twoThreads = false;
-        outcome.optimization = RunOptimization(inputs, callbacks, levers);
+    if (scenario.kind == SweepKind::Experiment) {
+        const Real periods = scenario.periods;
+        if (!(periods >= 1 && periods <= kMaxPeriods && periods == std::trunc(periods))) {
+            outcome.refusal = "The periods must be a whole number from 1 to 10000000.";
+        } else {
+            outcome.refusal = ValidateExperimentInputs(scenario.inputs);
+        }
+        if (!outcome.refusal) {
+            outcome.experiment =
+                RunExperimentPeriods(scenario.inputs, static_cast<std::int64_t>(periods));
+        }
+    } else {
+        outcome.refusal = ValidateOptimizationInputs(scenario.inputs);
+        if (!outcome.refusal) {
+            OptimizationCallbacks callbacks;
+            callbacks.cancelled = cancelled;
+            OptimizationLevers levers;
+            levers.twoThreads = false;
+            outcome.optimization = RunOptimization(scenario.inputs, callbacks, levers);
+        }
     }
     outcome.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return outcome;
 }
 
-std::string CsvHeader() {
-    std::string header = "scenario,mean,sd,leadTime,holdingCost,penaltyCost";
-    for (PolicyKind kind : kPolicies) {
-        for (const char* field : kPolicyFields)
-            header += std::string(",") + PolicyName(kind) + "." + field;
+std::string CsvHeader(SweepKind kind) {
+    std::string header = "scenario";
+    for (const InputField& field : kInputFields) {
+        if (kind == SweepKind::Experiment || !field.experimentOnly)
+            header += std::string(",") + field.column;
+    }
+    for (PolicyKind policy : kPolicies) {
+        if (kind == SweepKind::Experiment) {
+            for (const char* field : kStateFields)
+                header += std::string(",") + PolicyName(policy) + "." + field;
+        } else {
+            for (const char* field : kPolicyFields)
+                header += std::string(",") + PolicyName(policy) + "." + field;
+        }
     }
     return header + ",error,seconds\n";
 }
@@ -178,20 +358,42 @@ std::string CsvHeader() {
 std::string RowPrefix(RowFormat format, const Scenario& scenario) {
     const ModelInputs& in = scenario.inputs;
     const std::string number = std::to_string(scenario.number);
+    const bool experiment = scenario.kind == SweepKind::Experiment;
     if (format == RowFormat::JsonLines) {
-        return "{\"scenario\": " + number + ", \"inputs\": " + InputsJson(in);
+        std::string prefix = "{\"scenario\": " + number + ", \"inputs\": " + InputsJson(in);
+        if (experiment) {
+            prefix += ", \"baseStock\": " + JsonNumber(in.baseStockLevel) +
+                      ", \"orderQuantity\": " + JsonNumber(in.orderQuantity) +
+                      ", \"targetP3\": " + JsonNumber(in.targetP3) +
+                      ", \"periods\": " + JsonNumber(scenario.periods);
+        }
+        return prefix;
     }
-    return number + "," + JsonNumber(in.meanDemand) + "," + JsonNumber(in.sdDemand) + "," +
-           JsonNumber(in.leadTime) + "," + JsonNumber(in.holdingCost) + "," +
-           JsonNumber(in.penaltyCost) + ",";
+    std::string prefix = number + "," + JsonNumber(in.meanDemand) + "," + JsonNumber(in.sdDemand) +
+                         "," + JsonNumber(in.leadTime) + "," + JsonNumber(in.holdingCost) + "," +
+                         JsonNumber(in.penaltyCost) + ",";
+    if (experiment) {
+        prefix += JsonNumber(in.baseStockLevel) + "," + JsonNumber(in.orderQuantity) + "," +
+                  JsonNumber(in.targetP3) + "," + JsonNumber(scenario.periods) + ",";
+    }
+    return prefix;
 }
 
 std::string ScenarioRow(RowFormat format, const Scenario& scenario,
                         const ScenarioOutcome& outcome) {
     std::optional<std::string> error = outcome.refusal;
     if (!error) error = outcome.optimization.fault;
+    if (!error && outcome.experiment) error = outcome.experiment->fault;
     std::string row = RowPrefix(format, scenario);
     if (format == RowFormat::JsonLines) {
+        if (outcome.experiment) {
+            for (PolicyKind kind : kPolicies) {
+                row += ", " + JsonString(PolicyName(kind)) + ": {" +
+                       PolicyStateJsonFields(outcome.experiment->experiment.policy(kind),
+                                             outcome.experiment->averages[PolicyIndex(kind)]) +
+                       "}";
+            }
+        }
         for (const PolicyResult& r : outcome.optimization.results) {
             row += ", " + JsonString(PolicyName(r.kind)) + ": " + PolicyResultJson(r);
         }
@@ -199,6 +401,24 @@ std::string ScenarioRow(RowFormat format, const Scenario& scenario,
         return row + ", \"seconds\": " + SecondsText(outcome.seconds) + "}\n";
     }
     for (PolicyKind kind : kPolicies) {
+        if (scenario.kind == SweepKind::Experiment) {
+            if (!outcome.experiment) {
+                row += std::string(std::size(kStateFields), ',');
+                continue;
+            }
+            const PolicyState& s = outcome.experiment->experiment.policy(kind);
+            const AverageTexts& shown = outcome.experiment->averages[PolicyIndex(kind)];
+            for (const std::string& cell :
+                 {JsonNumber(s.onHand), JsonNumber(s.inventoryPosition), JsonNumber(s.costSum),
+                  JsonNumber(s.inventorySum), JsonNumber(s.lostSum), JsonNumber(s.demandSum),
+                  JsonNumber(s.orderSum), JsonNumber(s.orderSumSq), JsonNumber(s.orderCount),
+                  JsonNumber(s.period), CsvField(shown.averageCosts),
+                  CsvField(shown.averageInventory), CsvField(shown.satisfiedDemand),
+                  CsvField(shown.orderVolatility)}) {
+                row += cell + ",";
+            }
+            continue;
+        }
         const auto& results = outcome.optimization.results;
         const auto found = std::find_if(results.begin(), results.end(),
                                         [kind](const PolicyResult& r) { return r.kind == kind; });
@@ -252,7 +472,7 @@ std::map<std::size_t, std::string> FinishedRows(RowFormat format, const std::str
         begin = end + 1;
         if (first && format == RowFormat::Csv) {
             first = false;
-            if (line != CsvHeader()) {
+            if (line != CsvHeader(scenarios.front().kind)) {
                 throw CLI::ValidationError("--resume", path + " has another header");
             }
             continue;
@@ -271,11 +491,11 @@ std::map<std::size_t, std::string> FinishedRows(RowFormat format, const std::str
     return kept;
 }
 
-RowSink::RowSink(const std::string& path, RowFormat format, bool resume)
-    : path_(path), format_(format) {
+RowSink::RowSink(const std::string& path, RowFormat format, SweepKind kind, bool resume)
+    : path_(path), format_(format), kind_(kind) {
     if (path_.empty()) {
         fd_ = STDOUT_FILENO;
-        if (format_ == RowFormat::Csv) WriteAll(fd_, CsvHeader(), "standard output");
+        if (format_ == RowFormat::Csv) WriteAll(fd_, CsvHeader(kind_), "standard output");
         return;
     }
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (resume ? 0 : O_TRUNC),
@@ -296,7 +516,7 @@ RowSink::RowSink(const std::string& path, RowFormat format, bool resume)
         }
         if (whole > 0) return;
     }
-    if (format_ == RowFormat::Csv) WriteAll(fd_, CsvHeader(), path_);
+    if (format_ == RowFormat::Csv) WriteAll(fd_, CsvHeader(kind_), path_);
 }
 
 RowSink::~RowSink() {

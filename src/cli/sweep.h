@@ -18,8 +18,14 @@ namespace quendar::cli {
 // range "25:200:25" (first, last, step), or a mix of them separated by commas.
 struct SweepOptions {
     DemandAndCostOptions demandAndCost;
-    std::string output;  // a .csv or .jsonl file; empty: CSV on standard output
-    int jobs = 0;        // scenarios at once; 0: one per core
+    bool experiment = false;  // an experiment of a number of periods instead of the optimization
+    std::string baseStockLevel = InputTexts{}.baseStockLevel;
+    std::string orderQuantity = InputTexts{}.orderQuantity;
+    std::string targetP3 = InputTexts{}.targetP3;
+    std::string periods = InputTexts{}.simulationLength;
+    std::string scenarios;  // a .csv or .jsonl file of scenarios, one a row
+    std::string output;     // a .csv or .jsonl file; empty: CSV on standard output
+    int jobs = 0;           // scenarios at once; 0: one per core
     bool resume = false;
 };
 
@@ -30,33 +36,42 @@ void AddSweepOptions(CLI::App& command, SweepOptions& options);
 // the option for a malformed value, list or range, or one that stands for no value.
 std::vector<Real> ParseGridValues(const std::string& option, const std::string& text);
 
+enum class SweepKind { Optimization, Experiment };
+
 // One scenario of a sweep: its number, from 1 in the order of the sweep, and its inputs.
 struct Scenario {
     std::size_t number = 0;
-    ModelInputs inputs;
+    SweepKind kind = SweepKind::Optimization;
+    ModelInputs inputs;  // S, Q and P3 only in an experiment
+    Real periods = 0;    // only in an experiment
 };
 
-// The product of the inputs' values: E[D] varies slowest, p fastest. Throws as ParseGridValues.
-std::vector<Scenario> GridScenarios(const SweepOptions& options);
+// The scenarios of the options: the product of the inputs' values (E[D] varies slowest, the
+// periods fastest), or for each row of the scenario file in turn the product of the values of
+// the inputs the file does not give. Throws CLI::ValidationError for a malformed value, an
+// unknown column, a bad row of the file (named by its line) or no scenario at all.
+std::vector<Scenario> SweepScenarios(const SweepOptions& options);
 
 enum class RowFormat { Csv, JsonLines };
 
 // The format the output file's extension names: ".csv" or ".jsonl"; nothing for any other.
 std::optional<RowFormat> FormatOfPath(const std::string& path);
 
-// What one scenario gave: the optimization's outcome, or the message that refused its inputs.
+// What one scenario gave: the optimization's outcome or the experiment's end, or the message that
+// refused its inputs.
 struct ScenarioOutcome {
     OptimizationOutcome optimization;
+    std::optional<FinalExperiment> experiment;
     std::optional<std::string> refusal;
     double seconds = 0;
 };
 
-// Validates the inputs and runs the optimization on the calling thread only; `cancelled` is polled
-// between evaluation runs.
-ScenarioOutcome RunScenario(const ModelInputs& inputs, const std::function<bool()>& cancelled = {});
+// Validates the inputs and runs the optimization on the calling thread only (`cancelled` is polled
+// between evaluation runs), or the experiment.
+ScenarioOutcome RunScenario(const Scenario& scenario, const std::function<bool()>& cancelled = {});
 
 // The CSV file's first line, with its newline.
-std::string CsvHeader();
+std::string CsvHeader(SweepKind kind);
 
 // The start of a scenario's row: its number and inputs. A row belongs to a scenario when it starts
 // with this text.
@@ -82,7 +97,7 @@ class RowSink {
   public:
     // Opens the output and writes the header; a resumed sweep keeps the file's whole lines instead.
     // Throws CLI::ValidationError when the output cannot be written.
-    RowSink(const std::string& path, RowFormat format, bool resume);
+    RowSink(const std::string& path, RowFormat format, SweepKind kind, bool resume);
     RowSink(const RowSink&) = delete;
     RowSink& operator=(const RowSink&) = delete;
     ~RowSink();
@@ -94,6 +109,7 @@ class RowSink {
   private:
     std::string path_;
     RowFormat format_;
+    SweepKind kind_;
     int fd_ = -1;
     std::map<std::size_t, std::string> held_;  // stdout: rows waiting for those before them
     std::size_t nextNumber_ = 1;

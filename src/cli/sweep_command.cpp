@@ -92,7 +92,7 @@ class ProgressBar {
 
 void RunSweepCommand(const SweepOptions& options) {
     // Everything that can refuse the sweep is checked before the first scenario starts.
-    const std::vector<Scenario> scenarios = GridScenarios(options);
+    const std::vector<Scenario> scenarios = SweepScenarios(options);
     std::optional<RowFormat> format = RowFormat::Csv;
     if (!options.output.empty()) format = FormatOfPath(options.output);
     if (!format) {
@@ -104,7 +104,7 @@ void RunSweepCommand(const SweepOptions& options) {
     }
     std::map<std::size_t, std::string> finished;
     if (options.resume) finished = FinishedRows(*format, options.output, scenarios);
-    RowSink sink(options.output, *format, options.resume);
+    RowSink sink(options.output, *format, scenarios.front().kind, options.resume);
     std::vector<const Scenario*> todo;
     for (const Scenario& s : scenarios) {
         if (!finished.count(s.number)) todo.push_back(&s);
@@ -129,7 +129,7 @@ void RunSweepCommand(const SweepOptions& options) {
         while (!stopRequested.load()) {
             const std::size_t i = next.fetch_add(1);
             if (i >= todo.size()) return;
-            const ScenarioOutcome outcome = RunScenario(todo[i]->inputs, cancelled);
+            const ScenarioOutcome outcome = RunScenario(*todo[i], cancelled);
             if (outcome.optimization.cancelled) return;
             const std::string row = ScenarioRow(*format, *todo[i], outcome);
             std::lock_guard lock(mutex);

@@ -121,10 +121,27 @@ TEST(SweepCommand, RefusedScenarioIsARow) {
 }
 
 TEST(SweepCommand, RefusesBadInputBeforeAnyWork) {
+    TemporaryFolder folder;
+    const auto file = [&](const std::string& name, const std::string& text) {
+        std::ofstream(folder / name) << text;
+        return folder / name;
+    };
+    const std::string unknownColumn = "--scenarios " + file("a.csv", "mean,colour\n1,2\n");
+    const std::string badCell = "--scenarios " + file("b.csv", "mean,sd\n100,10\n100,1x\n");
+    const std::string shortRow = "--scenarios " + file("c.csv", "mean,sd\n100\n");
+    const std::string noRows = "--scenarios " + file("d.csv", "mean,sd\n");
+    const std::string experimentOnly = "--scenarios " + file("e.jsonl", "{\"periods\": 3}\n");
     struct Case {
-        const char* arguments;
-        const char* message;
+        std::string arguments;
+        std::string message;
     } const table[] = {
+        {unknownColumn, "a.csv:1: unknown input 'colour'"},
+        {badCell, "b.csv:3: sd '1x' is not a number"},
+        {shortRow, "c.csv:2: 1 cells where the header has 2"},
+        {noRows, "no scenario"},
+        {experimentOnly, "e.jsonl:1: unknown input 'periods'"},
+        {"--scenarios missing.csv", "missing.csv"},
+        {"--periods 5", "--periods requires --experiment"},
         {"--mean 25:200", "not a range"},
         {"--mean 25:200:0", "positive step"},
         {"--mean 200:25:25", "ends before it starts"},
@@ -137,11 +154,46 @@ TEST(SweepCommand, RefusesBadInputBeforeAnyWork) {
         {"--jobs 0", "--jobs"},
     };
     for (const Case& c : table) {
-        const CliResult result = RunCli(std::string("sweep --lead-time 1 ") + c.arguments);
+        const CliResult result = RunCli("sweep --lead-time 1 " + c.arguments);
         EXPECT_EQ(result.status, 2) << c.arguments;
         EXPECT_EQ(result.out, "") << c.arguments;
         EXPECT_NE(result.err.find(c.message), std::string::npos)
             << c.arguments << ": " << result.err;
+    }
+}  // namespace
+
+// An experiment sweep over the scenarios of a file ends each scenario where `experiment` alone
+// ends it, figure for figure.
+TEST(SweepCommand, ExperimentsOfAScenarioFileEqualSingleExperiments) {
+    TemporaryFolder folder;
+    std::ofstream(folder / "scenarios.csv") << "mean,leadTime,baseStock\n100,1,300\n50,3,250\n";
+    const CliResult sweep = RunCli("sweep --experiment --periods 2,40 --scenarios " +
+                                   folder / "scenarios.csv" + " --output " + folder / "e.jsonl");
+    ASSERT_EQ(sweep.status, 0) << sweep.err;
+    const std::vector<std::string> rows = Lines(ReadFile(folder / "e.jsonl"));
+    ASSERT_EQ(rows.size(), 4u);
+    const char* const expectedInputs[] = {"100 1 300 2", "100 1 300 40", "50 3 250 2",
+                                          "50 3 250 40"};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string& row = rows[i];
+        EXPECT_EQ(JsonValue(row, "mean") + " " + JsonValue(row, "leadTime") + " " +
+                      JsonValue(row, "baseStock") + " " + JsonValue(row, "periods"),
+                  expectedInputs[i]);
+        const std::string single =
+            RunCli("experiment --json --mean " + JsonValue(row, "mean") + " --lead-time " +
+                   JsonValue(row, "leadTime") + " --base-stock " + JsonValue(row, "baseStock") +
+                   " --periods " + JsonValue(row, "periods"))
+                .out;
+        const std::size_t policies = single.find("\"policies\"");
+        ASSERT_NE(policies, std::string::npos) << single;
+        for (const std::string policy : {"BS", "FOQ", "FP3"}) {
+            const std::size_t begin = single.find("\"" + policy + "\": {", policies);
+            const std::size_t end = single.find(",\n      \"gridRows\"", begin);
+            EXPECT_EQ(
+                JsonObject(row, policy),
+                single.substr(begin + policy.size() + 4, end - begin - policy.size() - 4) + "}");
+        }
+        EXPECT_NE(JsonObject(row, "FP3").find("\"costSum\": "), std::string::npos);
     }
 }
 
