@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <tuple>
 
@@ -565,6 +566,69 @@ void RowSink::Finish() {
     if (::rename(temporary.c_str(), path_.c_str()) != 0) {
         throw CLI::ValidationError("--output", path_ + ": " + std::strerror(errno));
     }
+}
+
+ProgressBar::ProgressBar(std::size_t total, std::size_t alreadyDone, bool shown)
+    : total_(total), done_(alreadyDone), start_(alreadyDone), shown_(shown) {
+    Draw();
+}
+
+void ProgressBar::Advance() {
+    ++done_;
+    Draw();
+}
+
+void ProgressBar::Clear() {
+    if (shown_) std::fprintf(stderr, "\r\033[K");
+}
+
+void ProgressBar::Draw() {
+    if (!shown_) return;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began_).count();
+    const std::size_t ran = done_ - start_;
+    const double perMinute = seconds > 0 ? 60.0 * static_cast<double>(ran) / seconds : 0;
+    constexpr int kWidth = 30;
+    const int filled = total_ == 0 ? kWidth : static_cast<int>(kWidth * done_ / total_);
+    std::string bar(static_cast<std::size_t>(filled), '#');
+    bar.resize(kWidth, '.');
+    std::string left = "--:--";
+    if (ran > 0) {
+        const long long remaining = static_cast<long long>(seconds / static_cast<double>(ran) *
+                                                           static_cast<double>(total_ - done_));
+        char text[32];
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", remaining / 3600,
+                      remaining / 60 % 60, remaining % 60);
+        left = text;
+    }
+    std::fprintf(stderr, "\r\033[K[%s] %zu/%zu  %.1f/min  left %s", bar.c_str(), done_, total_,
+                 perMinute, left.c_str());
+    std::fflush(stderr);
+}
+
+PreparedSweep PrepareSweep(const SweepOptions& options) {
+    PreparedSweep sweep;
+    sweep.scenarios = SweepScenarios(options);
+    std::optional<RowFormat> format = RowFormat::Csv;
+    if (!options.output.empty()) format = FormatOfPath(options.output);
+    if (!format) {
+        throw CLI::ValidationError("--output",
+                                   "'" + options.output + "' must end in .csv or .jsonl");
+    }
+    sweep.format = *format;
+    if (options.resume && options.output.empty()) {
+        throw CLI::ValidationError("--resume", "needs --output");
+    }
+    if (options.resume)
+        sweep.finished = FinishedRows(sweep.format, options.output, sweep.scenarios);
+    for (const Scenario& s : sweep.scenarios) {
+        if (!sweep.finished.count(s.number)) sweep.todo.push_back(&s);
+    }
+    if (options.resume) {
+        std::cerr << "Resuming: " << sweep.finished.size() << " of " << sweep.scenarios.size()
+                  << " scenarios done, " << sweep.todo.size() << " to run." << std::endl;
+    }
+    return sweep;
 }
 
 }  // namespace quendar::cli

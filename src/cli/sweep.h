@@ -1,6 +1,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -113,6 +114,32 @@ class RowSink {
     int fd_ = -1;
     std::map<std::size_t, std::string> held_;  // stdout: rows waiting for those before them
     std::size_t nextNumber_ = 1;
+};
+
+// What a sweep is to do, checked before any work starts: its scenarios, the output format, the
+// rows a resumed sweep keeps and the scenarios still to run. Throws CLI::ValidationError.
+struct PreparedSweep {
+    std::vector<Scenario> scenarios;
+    RowFormat format = RowFormat::Csv;
+    std::map<std::size_t, std::string> finished;
+    std::vector<const Scenario*> todo;  // into scenarios
+};
+PreparedSweep PrepareSweep(const SweepOptions& options);
+
+// done / total, rate and time left on one line of standard error, when it is a terminal.
+class ProgressBar {
+  public:
+    ProgressBar(std::size_t total, std::size_t alreadyDone, bool shown);
+    void Advance();
+    void Clear();
+
+  private:
+    void Draw();
+    std::size_t total_;
+    std::size_t done_;
+    std::size_t start_;
+    bool shown_;
+    std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace quendar::cli
