@@ -17,6 +17,10 @@
 #include "model/policy_kind.h"
 #include "model/validation.h"
 
+#ifdef QUENDAR_HAS_PLOT
+#include "plot/sweep_plot.h"
+#endif
+
 namespace quendar::cli {
 namespace {
 
@@ -110,6 +114,9 @@ void AddSweepOptions(CLI::App& command, SweepOptions& options) {
                        "file for the rows, .csv or .jsonl (default: CSV on standard output)");
     command.add_option("--jobs,-j", options.jobs, "scenarios at once (default: one per core)")
         ->check(CLI::PositiveNumber);
+    command.add_option("--plot", options.plot,
+                       "an .svg or .png file: each policy's optimal cost against the first swept "
+                       "input, one panel per value of a second one");
     command.add_flag("--resume", options.resume,
                      "keep the rows already in the output and run only the other scenarios");
     command.footer(
@@ -606,6 +613,132 @@ void ProgressBar::Draw() {
     std::fflush(stderr);
 }
 
+namespace {
+
+const char* const kInputSymbols[] = {"E[D]", "s(D)", "L", "h", "p"};
+
+// Whether --plot can be drawn for the sweep, and along which inputs.
+void CheckPlot(const SweepOptions& options, PreparedSweep& sweep) {
+#ifndef QUENDAR_HAS_PLOT
+    throw CLI::ValidationError("--plot", "this build has no Qt Charts to draw with");
+#endif
+    const std::string& path = options.plot;
+    const auto endsWith = [&](const std::string& suffix) {
+        return path.size() > suffix.size() &&
+               path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    if (!endsWith(".svg") && !endsWith(".png")) {
+        throw CLI::ValidationError("--plot", "'" + path + "' must end in .svg or .png");
+    }
+    if (options.experiment || !options.scenarios.empty()) {
+        throw CLI::ValidationError("--plot", "draws the optimization of a grid of inputs");
+    }
+    const DemandAndCostOptions& o = options.demandAndCost;
+    const std::string* const texts[] = {&o.meanDemand, &o.sdDemand, &o.leadTime, &o.holdingCost,
+                                        &o.penaltyCost};
+    std::vector<int> swept;
+    for (int f = 0; f < 5; ++f) {
+        if (ParseGridValues(kInputFields[f].option, *texts[f]).size() > 1) swept.push_back(f);
+    }
+    if (swept.empty() || swept.size() > 2) {
+        throw CLI::ValidationError("--plot", "needs one or two inputs with several values");
+    }
+    sweep.plotX = swept[0];
+    if (swept.size() == 2) sweep.plotPanels = swept[1];
+    const bool existed = ::access(path.c_str(), F_OK) == 0;
+    if (FILE* file = std::fopen(path.c_str(), "a")) {
+        std::fclose(file);
+        if (!existed) std::remove(path.c_str());
+    } else {
+        throw CLI::ValidationError("--plot", path + ": " + std::strerror(errno));
+    }
+}
+
+// The cells of a CSV line, quotes taken off.
+std::vector<std::string> CsvCells(const std::string& line) {
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            cells.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            cells.emplace_back();
+        } else if (c != '\n') {
+            cells.back() += c;
+        }
+    }
+    return cells;
+}
+
+// A policy's optimal cost in a row; nothing when the scenario has none.
+std::optional<double> RowCosts(RowFormat format, const std::string& row, PolicyKind kind) {
+    std::string text;
+    if (format == RowFormat::JsonLines) {
+        const std::size_t object = row.find("\"" + std::string(PolicyName(kind)) + "\": {");
+        if (object == std::string::npos) return std::nullopt;
+        const std::size_t at = row.find("\"costs\": ", object);
+        if (at == std::string::npos) return std::nullopt;
+        text = row.substr(at + 9, row.find(',', at) - at - 9);
+    } else {
+        const std::vector<std::string> cells = CsvCells(row);
+        const std::size_t column = 6 + std::size(kPolicyFields) * PolicyIndex(kind) + 1;
+        if (column >= cells.size()) return std::nullopt;
+        text = cells[column];
+    }
+    if (!IsWholeNumber(text)) return std::nullopt;
+    return static_cast<double>(ReadNumber(text));
+}
+
+Real InputValue(const Scenario& s, int field) {
+    const Real values[] = {s.inputs.meanDemand, s.inputs.sdDemand, s.inputs.leadTime,
+                           s.inputs.holdingCost, s.inputs.penaltyCost};
+    return values[field];
+}
+
+}  // namespace
+
+void PlotSweep(const SweepOptions& options, const PreparedSweep& sweep,
+               const std::map<std::size_t, std::string>& rows) {
+#ifdef QUENDAR_HAS_PLOT
+    if (options.plot.empty()) return;
+    plot::SweepPlot drawing;
+    drawing.xTitle = kInputSymbols[sweep.plotX];
+    drawing.yTitle = "Optimal costs";
+    std::map<Real, std::size_t> panelOf;
+    for (const Scenario& s : sweep.scenarios) {
+        const Real panelValue = sweep.plotPanels < 0 ? 0 : InputValue(s, sweep.plotPanels);
+        if (!panelOf.count(panelValue)) {
+            panelOf[panelValue] = drawing.panels.size();
+            plot::PlotPanel panel;
+            if (sweep.plotPanels >= 0) {
+                panel.title =
+                    std::string(kInputSymbols[sweep.plotPanels]) + " = " + JsonNumber(panelValue);
+            }
+            for (PolicyKind kind : kPolicies) panel.lines.push_back({PolicyName(kind), {}});
+            drawing.panels.push_back(panel);
+        }
+        const auto row = rows.find(s.number);
+        if (row == rows.end()) continue;
+        for (PolicyKind kind : kPolicies) {
+            if (const auto costs = RowCosts(sweep.format, row->second, kind)) {
+                drawing.panels[panelOf[panelValue]].lines[PolicyIndex(kind)].points.emplace_back(
+                    static_cast<double>(InputValue(s, sweep.plotX)), *costs);
+            }
+        }
+    }
+    const std::string error = plot::DrawSweepPlot(drawing, options.plot);
+    if (!error.empty()) throw CLI::ValidationError("--plot", error);
+#else
+    (void)options;
+    (void)sweep;
+    (void)rows;
+#endif
+}
+
 PreparedSweep PrepareSweep(const SweepOptions& options) {
     PreparedSweep sweep;
     sweep.scenarios = SweepScenarios(options);
@@ -619,6 +752,7 @@ PreparedSweep PrepareSweep(const SweepOptions& options) {
     if (options.resume && options.output.empty()) {
         throw CLI::ValidationError("--resume", "needs --output");
     }
+    if (!options.plot.empty()) CheckPlot(options, sweep);
     if (options.resume)
         sweep.finished = FinishedRows(sweep.format, options.output, sweep.scenarios);
     for (const Scenario& s : sweep.scenarios) {

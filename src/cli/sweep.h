@@ -28,6 +28,7 @@ struct SweepOptions {
     std::string output;     // a .csv or .jsonl file; empty: CSV on standard output
     int jobs = 0;           // scenarios at once; 0: one per core
     bool resume = false;
+    std::string plot;  // an .svg or .png file for each policy's optimal cost against the grid
 };
 
 // The options `sweep` and the MPI program share.
@@ -123,8 +124,16 @@ struct PreparedSweep {
     RowFormat format = RowFormat::Csv;
     std::map<std::size_t, std::string> finished;
     std::vector<const Scenario*> todo;  // into scenarios
+    // For --plot: the inputs (0 E[D] .. 4 p) along the x axis and, if any, across the panels.
+    int plotX = -1;
+    int plotPanels = -1;
 };
 PreparedSweep PrepareSweep(const SweepOptions& options);
+
+// Draws --plot from every row of the sweep, by scenario number. Throws CLI::ValidationError when
+// the file cannot be written.
+void PlotSweep(const SweepOptions& options, const PreparedSweep& sweep,
+               const std::map<std::size_t, std::string>& rows);
 
 // done / total, rate and time left on one line of standard error, when it is a terminal.
 class ProgressBar {

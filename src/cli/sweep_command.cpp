@@ -56,6 +56,7 @@ void RunSweepCommand(const SweepOptions& options) {
     ProgressBar progress(sweep.scenarios.size(), sweep.finished.size(), isatty(STDERR_FILENO) != 0);
     std::mutex mutex;  // guards the sink, the progress bar and the write failure
     std::optional<std::string> failure;
+    std::map<std::size_t, std::string> rows = sweep.finished;  // every row, for the plot
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         const std::function<bool()> cancelled = [] { return stopRequested.load(); };
@@ -68,6 +69,7 @@ void RunSweepCommand(const SweepOptions& options) {
             std::lock_guard lock(mutex);
             try {
                 sink.Write(todo[i]->number, row);
+                rows[todo[i]->number] = row;
             } catch (const CLI::Error& e) {
                 failure = e.what();
                 stopRequested.store(true);
@@ -81,6 +83,13 @@ void RunSweepCommand(const SweepOptions& options) {
     for (std::thread& worker : workers) worker.join();
     progress.Clear();
     sink.Finish();
+    if (!failure) {
+        try {
+            PlotSweep(options, sweep, rows);
+        } catch (const CLI::Error& e) {
+            failure = e.what();
+        }
+    }
     if (failure) {
         std::cerr << *failure << std::endl;
         throw CLI::RuntimeError(kExitFault);

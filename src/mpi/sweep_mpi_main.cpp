@@ -91,6 +91,7 @@ int Coordinate(const SweepOptions& options, const PreparedSweep& sweep, int rank
     std::size_t next = 0;
     int working = ranks - 1;
     std::string row;
+    std::map<std::size_t, std::string> rows = sweep.finished;  // every row, for the plot
     while (working > 0) {
         MPI_Status status;
         MPI_Probe(MPI_ANY_SOURCE, kRow, MPI_COMM_WORLD, &status);
@@ -100,7 +101,9 @@ int Coordinate(const SweepOptions& options, const PreparedSweep& sweep, int rank
         MPI_Recv(row.data(), length, MPI_CHAR, status.MPI_SOURCE, kRow, MPI_COMM_WORLD,
                  MPI_STATUS_IGNORE);
         if (!row.empty()) {
-            sink.Write(RowNumber(sweep.format, row).value_or(0), row);
+            const std::size_t number = RowNumber(sweep.format, row).value_or(0);
+            sink.Write(number, row);
+            rows[number] = row;
             progress.Advance();
         }
         if (next < sweep.todo.size() && !stopRequested.load()) {
@@ -113,6 +116,7 @@ int Coordinate(const SweepOptions& options, const PreparedSweep& sweep, int rank
     }
     progress.Clear();
     sink.Finish();
+    PlotSweep(options, sweep, rows);
     if (stopRequested.load()) {
         std::cerr << "Stopped; the finished rows are kept (--resume runs the others)." << std::endl;
         return 130;

@@ -68,9 +68,15 @@ class TemporaryFolder {
 TEST(SweepCommand, RowsEqualSingleOptimizations) {
     TemporaryFolder folder;
     const std::string grid = "--mean 100 --sd 60,100 --lead-time 1:2:1 --penalty-cost 9 ";
-    const CliResult jsonl = RunCli("sweep " + grid + "--jobs 2 --output " + folder / "s.jsonl");
+    const CliResult jsonl = RunCli("sweep " + grid + "--jobs 2 --output " + folder / "s.jsonl" +
+                                   " --plot " + folder / "s.svg");
     ASSERT_EQ(jsonl.status, 0) << jsonl.err;
     EXPECT_EQ(jsonl.out, "");
+    // The plot: the costs against s(D), one panel per lead time, one line per policy.
+    const std::string svg = ReadFile(folder / "s.svg");
+    for (const char* text : {">s(D)<", ">L = 1<", ">L = 2<", ">BS<", ">FOQ<", ">FP3<"}) {
+        EXPECT_NE(svg.find(text), std::string::npos) << text;
+    }
     const std::vector<std::string> rows = Lines(ReadFile(folder / "s.jsonl"));
     ASSERT_EQ(rows.size(), 4u);
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -152,6 +158,9 @@ TEST(SweepCommand, RefusesBadInputBeforeAnyWork) {
         {"--output rows.txt", ".csv or .jsonl"},
         {"--resume", "needs --output"},
         {"--jobs 0", "--jobs"},
+        {"--sd 1,2 --plot costs.gif", ".svg or .png"},
+        {"--plot " + folder / "costs.svg", "needs one or two inputs with several values"},
+        {"--sd 1,2 --plot /nonexistent/costs.png", "/nonexistent/costs.png"},
     };
     for (const Case& c : table) {
         const CliResult result = RunCli("sweep --lead-time 1 " + c.arguments);
