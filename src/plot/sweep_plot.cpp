@@ -66,6 +66,7 @@ std::string DrawSweepPlot(const SweepPlot& plot, const std::string& path) {
             series->attachAxis(yAxis);
         }
         xAxis->setRange(xMin, xMax > xMin ? xMax : xMin + 1);
+        xAxis->applyNiceNumbers();
         const double margin = (yMax - yMin) * 0.05 + (yMax > yMin ? 0 : 1);
         yAxis->setRange(yMin - margin, yMax + margin);
         yAxis->applyNiceNumbers();
