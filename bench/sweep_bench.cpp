@@ -17,7 +17,8 @@ constexpr double kScenarios = 40;
 
 struct Run {
     double seconds = 0;
-    double peakMiB = 0;  // the largest resident set of the program or of any of its processes
+    double peakMiB = 0;     // the largest resident set of the program or of any of its processes
+    double cpuSeconds = 0;  // user and system time of the program and its processes
     bool ok = false;
 };
 
@@ -41,6 +42,8 @@ Run RunProgram(const std::vector<std::string>& command) {
     Run run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
@@ -51,6 +54,9 @@ void Report(benchmark::State& state, const Run& run, double workers) {
     state.counters["scenarios_per_minute"] = kScenarios * 60 / run.seconds;
     state.counters["seconds_per_scenario_per_worker"] = run.seconds * workers / kScenarios;
     state.counters["peak_MiB"] = run.peakMiB;
+    // On a machine shared with other work the wall time says little; the processor time per
+    // scenario says what the sweep's machinery costs.
+    state.counters["cpu_seconds_per_scenario"] = run.cpuSeconds / kScenarios;
 }
 
 // quendar-cli sweep with --jobs N: parallel efficiency is the rate with N workers over N times

@@ -37,9 +37,11 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     return parts;
 }
 
-// A CSV field: as it is, or quoted when it holds a separator, a quote or a blank at either end.
-std::string CsvField(const std::string& text) {
-    const bool quote = text.find_first_of(",\"\n") != std::string::npos ||
+// A CSV field on one line: as it is, or quoted when it holds a separator, a quote or a blank at
+// either end; a line break becomes a blank, so that every row stays one line.
+std::string CsvField(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    const bool quote = text.find_first_of(",\"") != std::string::npos ||
                        (!text.empty() && (text.front() == ' ' || text.back() == ' '));
     if (!quote) return text;
     std::string out = "\"";

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/commands.h"
@@ -93,8 +95,14 @@ int Coordinate(const SweepOptions& options, const PreparedSweep& sweep, int rank
     std::string row;
     std::map<std::size_t, std::string> rows = sweep.finished;  // every row, for the plot
     while (working > 0) {
+        // A blocking probe would spin on a core the workers need; a row is awaited with pauses of
+        // 2 ms instead, little beside a scenario's 0.3 s or more.
         MPI_Status status;
-        MPI_Probe(MPI_ANY_SOURCE, kRow, MPI_COMM_WORLD, &status);
+        for (int arrived = 0;;) {
+            MPI_Iprobe(MPI_ANY_SOURCE, kRow, MPI_COMM_WORLD, &arrived, &status);
+            if (arrived) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         int length = 0;
         MPI_Get_count(&status, MPI_CHAR, &length);
         row.resize(static_cast<std::size_t>(length));
