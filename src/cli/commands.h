@@ -1,13 +1,17 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "common/real.h"
+#include "experiment/experiment.h"
 #include "frontends/design_time_texts.h"
 #include "model/inputs.h"
 #include "model/scenario.h"
+#include "optimization/optimizer.h"
 #include "policies/policy_state.h"
 
 namespace quendar::cli {
@@ -26,6 +30,27 @@ std::string JsonNumber(Real x);
 
 // A JSON string literal.
 std::string JsonString(const std::string& text);
+
+// E[D], s(D), L, h and p as the JSON object `optimize --json` prints under "inputs".
+std::string InputsJson(const ModelInputs& inputs);
+
+// One policy's result as the JSON object `optimize --json` prints under its name: every figure
+// with 21 digits, the window's texts, the evaluation runs, the note, the figures' precision and,
+// withSearch, every point its search evaluated.
+std::string PolicyResultJson(const PolicyResult& result, bool withSearch = false);
+
+// A policy's state at the end of an experiment, and the averages its panel shows, as the fields
+// of the JSON object `experiment --json` prints under its name (without the braces).
+std::string PolicyStateJsonFields(const PolicyState& state, const AverageTexts& shown);
+
+// An experiment of validated inputs advanced a number of periods, with the averages each panel
+// shows at the end (blank until they are first shown), or the fault that ended it early.
+struct FinalExperiment {
+    Experiment experiment;
+    std::array<AverageTexts, 3> averages;
+    std::optional<std::string> fault;
+};
+FinalExperiment RunExperimentPeriods(const ModelInputs& inputs, std::int64_t periods);
 
 // The inputs both commands take, E[D], s(D), L, h and p, as the texts given, defaulting to the
 // window's design-time texts.
@@ -61,5 +86,6 @@ void FillFromScenario(const CLI::App& command, const char* name, std::string& te
 
 void AddExperimentCommand(CLI::App& app);
 void AddOptimizeCommand(CLI::App& app);
+void AddSweepCommand(CLI::App& app);
 
 }  // namespace quendar::cli

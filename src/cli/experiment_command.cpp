@@ -85,26 +85,13 @@ void PrintJsonPeriod(const std::vector<PolicyPeriodView>& views, bool first) {
 void PrintJsonEnd(const Experiment& e, const std::array<PanelTexts, 3>& panels) {
     std::printf("\n  ],\n  \"policies\": {\n");
     for (PolicyKind kind : kPolicies) {
-        const PolicyState& s = e.policy(kind);
         const PanelTexts& panel = panels[PolicyIndex(kind)];
-        const AverageTexts shown = panel.averages.value_or(AverageTexts{});
         std::string grid0, grid1;
         for (const auto& cell : panel.grid.header) grid0 += ", " + JsonString(cell);
         for (const auto& cell : panel.grid.values) grid1 += ", " + JsonString(cell);
         std::printf(
-            "    \"%s\": {\"onHand\": %s, \"inventoryPosition\": %s, \"costSum\": %s, "
-            "\"inventorySum\": %s, \"lostSum\": %s, \"demandSum\": %s, \"orderSum\": %s, "
-            "\"orderSumSq\": %s, \"orderCount\": %s, \"period\": %s,\n"
-            "      \"averageCostsText\": %s, \"averageInventoryText\": %s, "
-            "\"satisfiedDemandText\": %s, \"orderVolatilityText\": %s,\n"
-            "      \"gridRows\": [[\"t\"%s], [\"Q\"%s]]}%s\n",
-            PolicyName(kind), JsonNumber(s.onHand).c_str(), JsonNumber(s.inventoryPosition).c_str(),
-            JsonNumber(s.costSum).c_str(), JsonNumber(s.inventorySum).c_str(),
-            JsonNumber(s.lostSum).c_str(), JsonNumber(s.demandSum).c_str(),
-            JsonNumber(s.orderSum).c_str(), JsonNumber(s.orderSumSq).c_str(),
-            JsonNumber(s.orderCount).c_str(), JsonNumber(s.period).c_str(),
-            JsonString(shown.averageCosts).c_str(), JsonString(shown.averageInventory).c_str(),
-            JsonString(shown.satisfiedDemand).c_str(), JsonString(shown.orderVolatility).c_str(),
+            "    \"%s\": {%s,\n      \"gridRows\": [[\"t\"%s], [\"Q\"%s]]}%s\n", PolicyName(kind),
+            PolicyStateJsonFields(e.policy(kind), panel.averages.value_or(AverageTexts{})).c_str(),
             grid0.c_str(), grid1.c_str(), kind == PolicyKind::FixedP3 ? "" : ",");
     }
     std::printf("  }\n}\n");
@@ -162,6 +149,35 @@ int Run(const ExperimentOptions& o) {
 }
 
 }  // namespace
+
+std::string PolicyStateJsonFields(const PolicyState& s, const AverageTexts& shown) {
+    return "\"onHand\": " + JsonNumber(s.onHand) +
+           ", \"inventoryPosition\": " + JsonNumber(s.inventoryPosition) +
+           ", \"costSum\": " + JsonNumber(s.costSum) +
+           ", \"inventorySum\": " + JsonNumber(s.inventorySum) +
+           ", \"lostSum\": " + JsonNumber(s.lostSum) +
+           ", \"demandSum\": " + JsonNumber(s.demandSum) +
+           ", \"orderSum\": " + JsonNumber(s.orderSum) +
+           ", \"orderSumSq\": " + JsonNumber(s.orderSumSq) +
+           ", \"orderCount\": " + JsonNumber(s.orderCount) +
+           ", \"period\": " + JsonNumber(s.period) +
+           ", \"averageCostsText\": " + JsonString(shown.averageCosts) +
+           ", \"averageInventoryText\": " + JsonString(shown.averageInventory) +
+           ", \"satisfiedDemandText\": " + JsonString(shown.satisfiedDemand) +
+           ", \"orderVolatilityText\": " + JsonString(shown.orderVolatility);
+}
+
+FinalExperiment RunExperimentPeriods(const ModelInputs& inputs, std::int64_t periods) {
+    FinalExperiment final{InitiateExperiment(inputs), {}, {}};
+    for (std::int64_t t = 0; t < periods && !final.fault; ++t) {
+        const PeriodOutcome outcome = AdvanceOnePeriod(final.experiment);
+        for (const PolicyPeriodView& v : outcome.views) {
+            if (v.averages) final.averages[PolicyIndex(v.kind)] = *v.averages;
+        }
+        final.fault = outcome.fault;
+    }
+    return final;
+}
 
 void AddExperimentCommand(CLI::App& app) {
     auto options = std::make_shared<ExperimentOptions>();

@@ -145,27 +145,9 @@ std::string JsonPrecision(const ResultPrecision& p) {
 }
 
 void PrintJson(const ModelInputs& inputs, const OptimizationOutcome& outcome) {
-    std::cout << "{\n  \"inputs\": {\"mean\": " << JsonNumber(inputs.meanDemand)
-              << ", \"sd\": " << JsonNumber(inputs.sdDemand)
-              << ", \"leadTime\": " << JsonNumber(inputs.leadTime)
-              << ", \"holdingCost\": " << JsonNumber(inputs.holdingCost)
-              << ", \"penaltyCost\": " << JsonNumber(inputs.penaltyCost) << "}";
+    std::cout << "{\n  \"inputs\": " << InputsJson(inputs);
     for (const PolicyResult& r : outcome.results) {
-        std::cout << ",\n  " << JsonString(PolicyName(r.kind)) << ": {"
-                  << "\"parameter\": " << JsonNumber(r.parameter)
-                  << ", \"costs\": " << JsonNumber(r.costs)
-                  << ", \"inventory\": " << JsonNumber(r.inventory)
-                  << ", \"p3\": " << JsonNumber(r.p3)
-                  << ", \"orderVolatility\": " << JsonNumber(r.orderVolatility)
-                  << ", \"parameterText\": " << JsonString(r.parameterText)
-                  << ", \"costsText\": " << JsonString(r.costsText)
-                  << ", \"inventoryText\": " << JsonString(r.inventoryText)
-                  << ", \"p3Text\": " << JsonString(r.p3Text)
-                  << ", \"volatilityText\": " << JsonString(r.volatilityText)
-                  << ", \"evaluationRuns\": " << r.evaluationRuns
-                  << ", \"note\": " << JsonString(r.note)
-                  << ", \"precision\": " << JsonPrecision(r.precision)
-                  << ", \"search\": " << JsonSearch(r) << "}";
+        std::cout << ",\n  " << JsonString(PolicyName(r.kind)) << ": " << PolicyResultJson(r, true);
     }
     if (!outcome.comparisons.empty()) {
         std::cout << ",\n  \"comparisons\": [";
@@ -222,6 +204,28 @@ void RunOptimizeCommand(const OptimizeOptions& options) {
 }
 
 }  // namespace
+
+std::string InputsJson(const ModelInputs& inputs) {
+    return "{\"mean\": " + JsonNumber(inputs.meanDemand) +
+           ", \"sd\": " + JsonNumber(inputs.sdDemand) +
+           ", \"leadTime\": " + JsonNumber(inputs.leadTime) +
+           ", \"holdingCost\": " + JsonNumber(inputs.holdingCost) +
+           ", \"penaltyCost\": " + JsonNumber(inputs.penaltyCost) + "}";
+}
+
+std::string PolicyResultJson(const PolicyResult& r, bool withSearch) {
+    return "{\"parameter\": " + JsonNumber(r.parameter) + ", \"costs\": " + JsonNumber(r.costs) +
+           ", \"inventory\": " + JsonNumber(r.inventory) + ", \"p3\": " + JsonNumber(r.p3) +
+           ", \"orderVolatility\": " + JsonNumber(r.orderVolatility) +
+           ", \"parameterText\": " + JsonString(r.parameterText) +
+           ", \"costsText\": " + JsonString(r.costsText) +
+           ", \"inventoryText\": " + JsonString(r.inventoryText) +
+           ", \"p3Text\": " + JsonString(r.p3Text) +
+           ", \"volatilityText\": " + JsonString(r.volatilityText) +
+           ", \"evaluationRuns\": " + std::to_string(r.evaluationRuns) +
+           ", \"note\": " + JsonString(r.note) + ", \"precision\": " + JsonPrecision(r.precision) +
+           (withSearch ? ", \"search\": " + JsonSearch(r) : std::string()) + "}";
+}
 
 void AddOptimizeCommand(CLI::App& app) {
     auto options = std::make_shared<OptimizeOptions>();

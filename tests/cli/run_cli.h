@@ -7,19 +7,19 @@
 #include <cstdio>
 #include <string>
 
-// Runs the command-line program with the given arguments (a shell word list) and returns what it
-// printed on stdout and stderr and its exit status.
+// Runs a command (a shell word list) and returns what it printed on stdout and stderr and its
+// exit status.
 struct CliResult {
     std::string out;
     std::string err;
     int status = -1;
 };
 
-inline CliResult RunCli(const std::string& arguments) {
+inline CliResult RunCommand(const std::string& line) {
     char errPath[] = "/tmp/quendar-cli-err-XXXXXX";
     const int fd = mkstemp(errPath);
     if (fd >= 0) close(fd);
-    const std::string command = std::string(QUENDAR_CLI) + " " + arguments + " 2>" + errPath;
+    const std::string command = line + " 2>" + errPath;
     CliResult result;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         std::array<char, 4096> buffer;
@@ -38,4 +38,9 @@ inline CliResult RunCli(const std::string& arguments) {
     }
     std::remove(errPath);
     return result;
+}
+
+// Runs the command-line program with the given arguments (a shell word list).
+inline CliResult RunCli(const std::string& arguments) {
+    return RunCommand(std::string(QUENDAR_CLI) + " " + arguments);
 }

@@ -1,0 +1,185 @@
+// The sweep on a cluster: the options of `quendar-cli sweep`, the scenarios handed out one at a
+// time by rank 0 to the other ranks as they become free, and their rows gathered by rank 0 into
+// the output, the same rows a local sweep writes.
+
+#include <mpi.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/sweep.h"
+
+namespace quendar::cli {
+namespace {
+
+enum Tag : int { kWork = 1, kStop = 2, kRow = 3 };
+
+// A scenario as rank 0 hands it to a worker; every rank runs the same program on the same kind of
+// machine, so the bytes of an 80-bit number mean the same on both ends.
+struct WireScenario {
+    std::uint64_t number = 0;
+    std::int32_t kind = 0;
+    std::int32_t format = 0;
+    Real values[9] = {};
+};
+
+WireScenario ToWire(const Scenario& s, RowFormat format) {
+    WireScenario w;
+    w.number = s.number;
+    w.kind = static_cast<std::int32_t>(s.kind);
+    w.format = static_cast<std::int32_t>(format);
+    const ModelInputs& in = s.inputs;
+    const Real values[] = {in.meanDemand,    in.sdDemand,    in.leadTime,
+                           in.holdingCost,   in.penaltyCost, in.baseStockLevel,
+                           in.orderQuantity, in.targetP3,    s.periods};
+    std::memcpy(w.values, values, sizeof values);
+    return w;
+}
+
+Scenario FromWire(const WireScenario& w) {
+    Scenario s;
+    s.number = w.number;
+    s.kind = static_cast<SweepKind>(w.kind);
+    ModelInputs& in = s.inputs;
+    in.meanDemand = w.values[0];
+    in.sdDemand = w.values[1];
+    in.leadTime = w.values[2];
+    in.holdingCost = w.values[3];
+    in.penaltyCost = w.values[4];
+    in.baseStockLevel = w.values[5];
+    in.orderQuantity = w.values[6];
+    in.targetP3 = w.values[7];
+    s.periods = w.values[8];
+    return s;
+}
+
+std::atomic<bool> stopRequested{false};
+extern "C" void RequestStop(int) { stopRequested.store(true); }
+
+// Runs what rank 0 hands out until it says stop: each row goes back whole.
+void Work() {
+    // Ctrl+C reaches every rank; a worker finishes its scenario, rank 0 stops handing out more.
+    std::signal(SIGINT, SIG_IGN);
+    std::string row;
+    while (true) {
+        MPI_Send(row.data(), static_cast<int>(row.size()), MPI_CHAR, 0, kRow, MPI_COMM_WORLD);
+        WireScenario wire;
+        MPI_Status status;
+        MPI_Recv(&wire, sizeof wire, MPI_BYTE, 0, MPI_ANY_TAG, MPI_COMM_WORLD, &status);
+        if (status.MPI_TAG == kStop) return;
+        const Scenario scenario = FromWire(wire);
+        row = ScenarioRow(static_cast<RowFormat>(wire.format), scenario, RunScenario(scenario));
+    }
+}
+
+// Hands out the scenarios still to run and writes the rows as they come; returns the exit status.
+int Coordinate(const SweepOptions& options, const PreparedSweep& sweep, int ranks) {
+    RowSink sink(options.output, sweep.format, sweep.scenarios.front().kind, options.resume);
+    struct sigaction action = {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    ProgressBar progress(sweep.scenarios.size(), sweep.finished.size(), isatty(STDERR_FILENO) != 0);
+    std::size_t next = 0;
+    int working = ranks - 1;
+    std::string row;
+    std::map<std::size_t, std::string> rows = sweep.finished;  // every row, for the plot
+    while (working > 0) {
+        // A blocking probe would spin on a core the workers need; a row is awaited with pauses of
+        // 2 ms instead, little beside a scenario's 0.3 s or more.
+        MPI_Status status;
+        for (int arrived = 0;;) {
+            MPI_Iprobe(MPI_ANY_SOURCE, kRow, MPI_COMM_WORLD, &arrived, &status);
+            if (arrived) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        int length = 0;
+        MPI_Get_count(&status, MPI_CHAR, &length);
+        row.resize(static_cast<std::size_t>(length));
+        MPI_Recv(row.data(), length, MPI_CHAR, status.MPI_SOURCE, kRow, MPI_COMM_WORLD,
+                 MPI_STATUS_IGNORE);
+        if (!row.empty()) {
+            const std::size_t number = RowNumber(sweep.format, row).value_or(0);
+            sink.Write(number, row);
+            rows[number] = row;
+            progress.Advance();
+        }
+        if (next < sweep.todo.size() && !stopRequested.load()) {
+            const WireScenario wire = ToWire(*sweep.todo[next++], sweep.format);
+            MPI_Send(&wire, sizeof wire, MPI_BYTE, status.MPI_SOURCE, kWork, MPI_COMM_WORLD);
+        } else {
+            MPI_Send(nullptr, 0, MPI_BYTE, status.MPI_SOURCE, kStop, MPI_COMM_WORLD);
+            --working;
+        }
+    }
+    progress.Clear();
+    sink.Finish();
+    PlotSweep(options, sweep, rows);
+    if (stopRequested.load()) {
+        std::cerr << "Stopped; the finished rows are kept (--resume runs the others)." << std::endl;
+        return 130;
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace quendar::cli
+
+int main(int argc, char** argv) {
+    using namespace quendar::cli;
+    MPI_Init(&argc, &argv);
+    int rank = 0;
+    int ranks = 1;
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    MPI_Comm_size(MPI_COMM_WORLD, &ranks);
+
+    CLI::App app{
+        "The sweep of quendar-cli under MPI: rank 0 hands the scenarios out one at a time and "
+        "writes the rows; the other ranks run them, each on one thread."};
+    SweepOptions options;
+    AddSweepOptions(app, options);
+    // Rank 0 alone reads the command line's files and checks everything before any work; the
+    // others learn from it whether to work.
+    int status = 0;
+    PreparedSweep sweep;
+    if (rank == 0) {
+        try {
+            app.parse(argc, argv);
+            if (ranks < 2) {
+                throw CLI::ValidationError("the MPI sweep needs at least 2 ranks (mpirun -np 2)");
+            }
+            sweep = PrepareSweep(options);
+        } catch (const CLI::Success& e) {
+            status = -1;
+            app.exit(e);
+        } catch (const CLI::ParseError& e) {
+            app.exit(e);
+            status = kExitRefused;
+        }
+    }
+    MPI_Bcast(&status, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    if (status == 0) {
+        if (rank == 0) {
+            try {
+                status = Coordinate(options, sweep, ranks);
+            } catch (const CLI::Error& e) {
+                std::cerr << e.what() << std::endl;
+                MPI_Abort(MPI_COMM_WORLD, kExitRefused);
+            }
+        } else {
+            Work();
+        }
+    }
+    MPI_Finalize();
+    return status < 0 ? 0 : status;
+}
