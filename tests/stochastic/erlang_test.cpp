@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/exact_math.h"
 #include "stochastic/no_stockout.h"
 #include "stochastic/no_stockout_evaluator.h"
 
@@ -21,7 +22,7 @@ TEST(PartialExpSum, SumsTheSeries) {
 TEST(ErlangFunctions, OnePhaseIsTheExponential) {
     for (Real x : {0.0L, 0.5L, 30.0L}) {
         const Real r = 0.04L;
-        const Real e = std::exp(-r * x);
+        const Real e = Exp(-r * x);
         EXPECT_EQ(ErlangTail(1, x, r), e);
         EXPECT_NEAR(static_cast<double>(ErlangLoss1(1, x, r)), static_cast<double>(e / r), 1e-12);
         EXPECT_NEAR(static_cast<double>(ErlangLoss2(1, x, r)), static_cast<double>(2 * e / (r * r)),
