@@ -284,10 +284,11 @@ QUENDAR_INLINE Real Scaled(Real hi, int k) {
 // ln x = e ln 2 - ln c + ln(1 + r), with
 // ln(1 + r) = r - r^2/2 + r^3 q(r), q(r) = 1/3 - r/4 + r^2/5 - r^3/6 + ... - r^7/10.
 // Error bound, relative to the result, 2^-78.5. Next to 1 (c = 1, |r| < 2^-8, r exact, the
-// result within 2^-8 of r): r^3 q(r), evaluated in extended arithmetic with the coefficients from
-// 1/5 on in double, is within 2^-61.4 of itself and at most 2^-17.6 of the result, so 2^-79.0;
-// the series' rest, r^10/11, 2^-83.5; the two last sums, 2^-80.6. Elsewhere |r| < 2^-9 and
-// |ln x| > 2^-9 (2^-80.3 in all); -ln c and ln 2 are exact to 2^-100. Everything else is exact.
+// result within a factor 1 +- 2^-9 of r): r^3 q(r), evaluated in extended arithmetic with the
+// coefficients from 1/5 on in double, is within 2^-61.4 of itself and at most 2^-17.6 of the
+// result, so 2^-79.0; the series' rest, r^10/11, 2^-83.5; the two last sums, 2^-80.6. Elsewhere
+// |r| < 2^-9 and |ln x| > 2^-9 (2^-80.3 in all); -ln c and ln 2 are exact to 2^-100. Everything
+// else is exact.
 QUENDAR_INLINE Approximation LnOfPositive(Real x) {
     const Tables& t = GetTables();
     const Fields fields = FieldsOf(x);
