@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/exact_math.h"
 #include "common/fp_faults.h"
 #include "optimization/search.h"
 
@@ -170,18 +171,18 @@ Real SpeculativeP3Runs::GuessedRatio(Real target) const {
     std::sort(points.begin(), points.end(), [&](const auto& a, const auto& b) {
         return std::fabs(a.first - target) < std::fabs(b.first - target);
     });
-    const auto logGap = [](Real t) { return std::log(1 - t); };
+    const auto logGap = [](Real t) { return Ln(1 - t); };
     Real exponent = -1;
     if (points.size() >= 2 && points[0].first != points[1].first && points[0].second > 0 &&
         points[1].second > 0 && points[0].first < 1 && points[1].first < 1) {
-        exponent = (std::log(points[0].second) - std::log(points[1].second)) /
+        exponent = (Ln(points[0].second) - Ln(points[1].second)) /
                    (logGap(points[0].first) - logGap(points[1].first));
     }
     if (!(target < 1) || !(points[0].first < 1) || !(points[0].second > 0) ||
         !std::isfinite(exponent)) {
         return points[0].second;
     }
-    return points[0].second * std::exp(exponent * (logGap(target) - logGap(points[0].first)));
+    return points[0].second * Exp(exponent * (logGap(target) - logGap(points[0].first)));
 }
 
 // Makes the run with the mutex released; an abandoned run is dropped.

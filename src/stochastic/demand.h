@@ -68,7 +68,7 @@ inline void AddMoments(Real& sum, Real& sumOfSquares, Real x) {
 
 }  // namespace quendar
 
-#include <cmath>
+#include "common/exact_math.h"
 
 namespace quendar {
 
@@ -80,7 +80,7 @@ inline Real SumOfPhases(const DemandFit& fit, bool firstBranch, RandomStream& ph
     Real d = 0;
     for (std::int32_t i = 0; i < n; ++i) {
         const Real v = DrawUniform(phaseStream);
-        d = d - std::log(v) / r;
+        d = d - Ln(v) / r;
     }
     return d;
 }

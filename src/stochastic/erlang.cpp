@@ -1,6 +1,6 @@
 #include "stochastic/erlang.h"
 
-#include <cmath>
+#include "common/exact_math.h"
 
 namespace quendar {
 
@@ -16,7 +16,7 @@ Real PartialExpSum(std::int32_t n, Real z) {
 
 Real ErlangTail(std::int32_t k, Real x, Real r) {
     const Real s = PartialExpSum(k - 1, r * x);
-    const Real e = std::exp((-r) * x);
+    const Real e = Exp((-r) * x);
     return s * e;
 }
 
@@ -24,7 +24,7 @@ Real ErlangLoss1(std::int32_t k, Real x, Real r) {
     const Real z = r * x;
     const Real s1 = PartialExpSum(k - 1, z);
     const Real s2 = PartialExpSum(k - 2, z);
-    const Real e = std::exp((-r) * x);
+    const Real e = Exp((-r) * x);
     const Real kk = static_cast<Real>(k);
     return ((kk / r) * s1 - x * s2) * e;
 }
@@ -34,7 +34,7 @@ Real ErlangLoss2(std::int32_t k, Real x, Real r) {
     const Real sUp = PartialExpSum(k + 1, z);
     const Real sMid = PartialExpSum(k, z);
     const Real sLow = PartialExpSum(k - 1, z);
-    const Real e = std::exp((-r) * x);
+    const Real e = Exp((-r) * x);
     const Real kk = static_cast<Real>(k);
     const Real kNext = static_cast<Real>(static_cast<std::int64_t>(k) + 1);
     return ((kk * kNext) / r / r * sUp - (2 * x) * kk / r * sMid + (x * x) * sLow) * e;

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
+
+#include "common/exact_math.h"
 
 namespace quendar {
 
@@ -11,6 +14,16 @@ namespace quendar {
 // same series, the mixture's two branches share their rate when it is an Erlang mixture, and
 // Erlang(k + 1) needs the sums of Erlang(k) shifted by one. T is the extended type for the values
 // themselves, double for estimates; a fit is any type with the members of DemandFit.
+
+// e^x: correctly rounded for the extended type, the library's exp for the double estimates.
+template <class T>
+T ExpFor(T x) {
+    if constexpr (std::is_same_v<T, Real>) {
+        return Exp(x);
+    } else {
+        return std::exp(x);
+    }
+}
 
 template <class T>
 struct ErlangMoments {
@@ -59,7 +72,7 @@ ErlangMoments<T> MixtureMoments(const Fit& fit, T y) {
     ErlangMoments<T> first, second;
     if (SharesOneRate(fit)) {
         const T r = fit.rate1;
-        const T e = std::exp((-r) * y);
+        const T e = ExpFor((-r) * y);
         T sums[5];  // S(k - 2) .. S(k + 2)
         PrefixSums<T>(static_cast<std::int64_t>(fit.phasesA) - 2, 5, r * y, sums);
         first = BranchFromSums<T>(fit.phasesA, y, r, e, sums);
@@ -67,11 +80,11 @@ ErlangMoments<T> MixtureMoments(const Fit& fit, T y) {
     } else {
         T sums[4];
         const T r1 = fit.rate1;
-        const T e1 = std::exp((-r1) * y);
+        const T e1 = ExpFor((-r1) * y);
         PrefixSums<T>(static_cast<std::int64_t>(fit.phasesA) - 2, 4, r1 * y, sums);
         first = BranchFromSums<T>(fit.phasesA, y, r1, e1, sums);
         const T r2 = fit.rate2;
-        const T e2 = std::exp((-r2) * y);
+        const T e2 = ExpFor((-r2) * y);
         PrefixSums<T>(static_cast<std::int64_t>(fit.phasesB) - 2, 4, r2 * y, sums);
         second = BranchFromSums<T>(fit.phasesB, y, r2, e2, sums);
     }
@@ -86,7 +99,7 @@ T MixtureTail(const Fit& fit, T y) {
     T first, second;
     if (SharesOneRate(fit)) {
         const T r = fit.rate1;
-        const T e = std::exp((-r) * y);
+        const T e = ExpFor((-r) * y);
         T sums[2];  // S(k - 1), S(k)
         PrefixSums<T>(static_cast<std::int64_t>(fit.phasesA) - 1, 2, r * y, sums);
         first = sums[0] * e;
@@ -94,11 +107,11 @@ T MixtureTail(const Fit& fit, T y) {
     } else {
         T sum;
         const T r1 = fit.rate1;
-        const T e1 = std::exp((-r1) * y);
+        const T e1 = ExpFor((-r1) * y);
         PrefixSums<T>(static_cast<std::int64_t>(fit.phasesA) - 1, 1, r1 * y, &sum);
         first = sum * e1;
         const T r2 = fit.rate2;
-        const T e2 = std::exp((-r2) * y);
+        const T e2 = ExpFor((-r2) * y);
         PrefixSums<T>(static_cast<std::int64_t>(fit.phasesB) - 1, 1, r2 * y, &sum);
         second = sum * e2;
     }

@@ -94,15 +94,15 @@ TEST(RunOptimization, DesignTimePolicyTableOnTheLiteralPath) {
     }
 
     // The figures behind the texts, to the last bit (21 significant digits read back exactly),
-    // recorded from the same run: a change too small to show in two decimals, such as a sum
-    // divided by one period more or less, shows here.
+    // recorded from the same run with the correctly rounded logarithm and exponential: a change too
+    // small to show in two decimals, such as a sum divided by one period more or less, shows here.
     const Real figures[][5] = {
         // parameter, costs, inventory, P3, order volatility
-        {737.3046875L, 434.012847082152406902L, 277.008142061099780246L, 0.916880000000000000017L,
-         0.940030621743009039591L},
-        {83.5286458333333333356L, 528.622820219016804066L, 209.577725904714979477L,
+        {737.3046875L, 434.012847082152406764L, 277.008142061099781828L, 0.916880000000000000017L,
+         0.940030621743009040295L},
+        {83.5286458333333333356L, 528.622820219016804066L, 209.577725904714979518L,
          0.833130000000000000009L, 0},
-        {0.911880000000000000022L, 419.330680781424623566L, 248.450679551644437668L,
+        {0.911880000000000000022L, 419.330680781424623482L, 248.450679551644437681L,
          0.910609999999999999998L, 0.403163614385193786084L},
     };
     for (std::size_t i = 0; i < std::size(figures); ++i) {

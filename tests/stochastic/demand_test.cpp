@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "common/exact_math.h"
+
 namespace quendar {
 namespace {
 
@@ -96,8 +98,7 @@ TEST(DrawDemand, TakesOneChoiceAndOnePhaseNumberPerPhase) {
         const Real u = DrawUniform(choice);
         const int n = u < model.fit.mixProb ? model.fit.phasesA : model.fit.phasesB;
         Real expected = 0;
-        for (int j = 0; j < n; ++j)
-            expected = expected - std::log(DrawUniform(phase)) / model.fit.rate1;
+        for (int j = 0; j < n; ++j) expected = expected - Ln(DrawUniform(phase)) / model.fit.rate1;
         ASSERT_EQ(DrawDemand(model, streams), expected);
         ASSERT_EQ(streams.phaseStream, phase);
     }

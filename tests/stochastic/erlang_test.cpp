@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "common/exact_math.h"
+
 namespace quendar {
 namespace {
 
@@ -18,7 +20,7 @@ TEST(PartialExpSum, SumsTheSeries) {
 TEST(ErlangFunctions, OnePhaseIsTheExponential) {
     for (Real x : {0.0L, 0.5L, 30.0L}) {
         const Real r = 0.04L;
-        const Real e = std::exp(-r * x);
+        const Real e = Exp(-r * x);
         EXPECT_EQ(ErlangTail(1, x, r), e);
         EXPECT_NEAR(static_cast<double>(ErlangLoss1(1, x, r)), static_cast<double>(e / r), 1e-12);
         EXPECT_NEAR(static_cast<double>(ErlangLoss2(1, x, r)), static_cast<double>(2 * e / (r * r)),
