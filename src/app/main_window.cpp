@@ -76,6 +76,19 @@ MainWindow::MainWindow(QWidget* parent)
         connect(field, &QLineEdit::textChanged, policyTable, &PolicyTable::markAllStale);
     }
     connect(policyTable, &PolicyTable::parameterChanged, this, [this] { needInitiation(); });
+    // The averages of an experiment belong to the inputs it was initiated with.
+    const auto averagesStale = [this] {
+        for (PolicyPanel* p : panels) {
+            p->markAveragesStale(
+                tr("These figures belong to an experiment with other inputs; "
+                   "initiate the experiment again."));
+        }
+    };
+    for (QLineEdit* field :
+         {meanDemandEdit, sdDemandEdit, leadTimeEdit, holdingCostEdit, penaltyCostEdit}) {
+        connect(field, &QLineEdit::textChanged, this, averagesStale);
+    }
+    connect(policyTable, &PolicyTable::parameterChanged, this, averagesStale);
     optimizeButton->installEventFilter(this);
     simulationButton->installEventFilter(this);
 

@@ -129,9 +129,12 @@ QString PolicyPanel::tabSeparated() const {
 void PolicyPanel::reset(std::int32_t leadTime, const GridTexts& orders) {
     grid->reset(leadTime, orders);
     chart->clearPoints();
-    const QString why =
+    markAveragesStale(
         tr("These figures belong to the previous experiment; this one shows its "
-           "own from period 4 on.");
+           "own from period 4 on."));
+}
+
+void PolicyPanel::markAveragesStale(const QString& why) {
     for (QLineEdit* field : averageFields())
         if (!field->text().isEmpty()) MarkStale(field, true, why);
 }

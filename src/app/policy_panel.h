@@ -27,6 +27,8 @@ class PolicyPanel : public QGroupBox {
     // experiment has new ones.
     void reset(std::int32_t leadTime, const GridTexts& orders);
     void showPeriod(const PolicyPeriodView& view);
+    // Greys the averages shown, with `why` as their tooltip, until the next period shows new ones.
+    void markAveragesStale(const QString& why);
 
     // The averages under their names, an empty line, then the outstanding orders ("t" and "Q"
     // lines), all tab-separated.

@@ -142,6 +142,7 @@ class MainWindowTest : public QObject {
     void refusalWarnsAndSelectsTheField();
     void staleResultsAreGreyed_data();
     void staleResultsAreGreyed();
+    void averagesOfOtherInputsAreGreyed();
     void newOptimizationGreysTheOldRows();
     void averagesOfThePreviousExperimentAreGreyed();
     void newActionClearsTheStatusLine_data();
@@ -1113,6 +1114,29 @@ void MainWindowTest::staleResultsAreGreyed() {
     for (const auto& row : kRowOutputs)
         for (const char* output : row) QVERIFY(!IsStale(edit(output)));
     QCOMPARE(edit("Edit15")->toolTip(), hint);
+}
+
+// An experiment's averages belong to the inputs it was initiated with: a change of any model
+// input greys them until a new experiment shows its own.
+void MainWindowTest::averagesOfOtherInputsAreGreyed() {
+    const char* averages[] = {"Edit7",  "Edit8",  "Edit27", "Edit28", "Edit11", "Edit12",
+                              "Edit29", "Edit30", "Edit13", "Edit14", "Edit31", "Edit32"};
+    click("Button4");
+    for (int period = 0; period < 5; ++period) click("Button3");
+    for (const char* name : averages) {
+        QVERIFY(!edit(name)->text().isEmpty());
+        QVERIFY(!IsStale(edit(name)));
+    }
+    for (const char* input : {"Edit3", "Edit5"}) {  // L, and Q of the policy table
+        type(input, "2");
+        for (const char* name : averages) {
+            QVERIFY2(IsStale(edit(name)), name);
+            QVERIFY2(edit(name)->toolTip().contains("other inputs"), name);
+        }
+        click("Button4");
+        for (int period = 0; period < 5; ++period) click("Button3");
+        for (const char* name : averages) QVERIFY2(!IsStale(edit(name)), name);
+    }
 }
 
 void MainWindowTest::newOptimizationGreysTheOldRows() {
