@@ -180,10 +180,9 @@ void ExpectEveryFunctionCorrectlyRounded(int count) {
 // 50000 arguments per set: 200000 for Ln, 300000 for Exp.
 TEST(ExactMath, RandomArgumentsAreCorrectlyRounded) { ExpectEveryFunctionCorrectlyRounded(50000); }
 
-// 2 million per set, 8 million for Ln and 12 million for Exp; a minute. Set QUENDAR_LONG_TESTS
-// and run with --gtest_also_run_disabled_tests.
+// 2 million per set, 8 million for Ln and 12 million for Exp; a minute. One of the long tests
+// (`ctest -L long`).
 TEST(ExactMath, DISABLED_MillionsOfArgumentsAreCorrectlyRounded) {
-    if (!std::getenv("QUENDAR_LONG_TESTS")) GTEST_SKIP() << "QUENDAR_LONG_TESTS is not set";
     ExpectEveryFunctionCorrectlyRounded(2000000);
 }
 
