@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "model/inputs.h"
-#include "optimization/speculative_p3_runs.h"
+#include "optimization/p3_runs_ahead_on_second_core.h"
 
 namespace quendar {
 namespace {

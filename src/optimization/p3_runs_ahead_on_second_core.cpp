@@ -1,4 +1,4 @@
-#include "optimization/speculative_p3_runs.h"
+#include "optimization/p3_runs_ahead_on_second_core.h"
 
 #include <algorithm>
 #include <cfenv>
