@@ -45,13 +45,6 @@ QUENDAR_INLINE Fields FieldsOf(const Real& x) {
     return fields;
 }
 
-// The significand alone.
-QUENDAR_INLINE std::uint64_t SignificandOf(const Real& x) {
-    std::uint64_t significand;
-    std::memcpy(&significand, &x, 8);
-    return significand;
-}
-
 // The positive value with these fields.
 QUENDAR_INLINE Real FromFields(std::uint64_t significand, int exponent) {
     unsigned char bytes[sizeof(Real)] = {};
@@ -284,8 +277,8 @@ QUENDAR_INLINE Real Scaled(Real hi, int k) {
 // ln x = e ln 2 - ln c + ln(1 + r), with
 // ln(1 + r) = r - r^2/2 + r^3 q(r), q(r) = 1/3 - r/4 + r^2/5 - r^3/6 + ... - r^7/10.
 // Error bound, relative to the result, 2^-78.5. Next to 1 (c = 1, |r| < 2^-8, r exact, the
-// result within a factor 1 +- 2^-9 of r): r^3 q(r), evaluated in extended arithmetic with the
-// coefficients from 1/5 on in double, is within 2^-61.4 of itself and at most 2^-17.6 of the
+// result within a factor 1 +- 2^-9 of r): r^3 q(r), evaluated in extended arithmetic but for
+// r^2 h(r) (within 2^-67 of q), is within 2^-61.4 of itself and at most 2^-17.6 of the
 // result, so 2^-79.0; the series' rest, r^10/11, 2^-83.5; the two last sums, 2^-80.6. Elsewhere
 // |r| < 2^-9 and |ln x| > 2^-9 (2^-80.3 in all); -ln c and ln 2 are exact to 2^-100. Everything
 // else is exact.
@@ -319,20 +312,22 @@ QUENDAR_INLINE Approximation LnOfPositive(Real x) {
     const Pair rHalves = Split(rh);
     const Pair square = TwoProduct(rh, rHalves, rh, rHalves);
     const Pair s = FastTwoSum(rh, -(square.hi * 0.5L));
-    // q(r) by pairs of terms.
+    // q(r) = 1/3 - r/4 + r^2 h(r): h(r) = 1/5 - r/6 + ... - r^5/10 in double, by pairs of terms,
+    // which leaves the extended registers to the rest.
     const Real r2 = square.hi;
-    const Real q0 = (1.0L / 3) + rh * -0.25;
-    const Real q1 = (1.0 / 5) + rh * (-1.0 / 6);
-    const Real q2 = (1.0 / 7) + rh * -0.125;
-    const Real q3 = (1.0 / 9) + rh * -0.1;
-    const Real q = (q0 + r2 * q1) + (r2 * r2) * (q2 + r2 * q3);
+    const auto rd = static_cast<double>(rh);
+    const double rd2 = rd * rd;
+    const double h = ((1.0 / 5) + rd * (-1.0 / 6)) +
+                     rd2 * (((1.0 / 7) + rd * -0.125) + rd2 * ((1.0 / 9) + rd * -0.1));
+    const Real q = ((1.0L / 3) + rh * -0.25) + r2 * h;
     const Real tail = (r2 * rh) * q;
-    // The rest of r - r^2/2 with r = rh + rl: rl - square.lo / 2 - rh rl.
-    const Real rRest = (rl - square.lo * 0.5L) - rh * rl;
+    // The rest of r - r^2/2 with r = rh + rl: rl - rh rl - square.lo / 2.
+    const Real rRest = (rl - rh * rl) - square.lo * 0.5L;
 
+    // e ln 2 - ln c is 0 (c = 1, e = 0) or above 2^-8.4 in magnitude, and |r| < 2^-8.9 there.
     const auto ef = static_cast<Real>(e);
     const Pair lead = FastTwoSum(ef * t.ln2Hi, entry.minusLogHi);
-    const Pair sum = TwoSum(lead.hi, s.hi);
+    const Pair sum = FastTwoSum(lead.hi, s.hi);
     const Real small = entry.minusLogLo + ef * t.ln2Lo;
     const Real lo = ((sum.lo + lead.lo) + (s.lo + small)) + (rRest + tail);
     // |lo| < 2^-17.6 |ln x|; with lo +- bound rounded, the error is below 2^-78.4 |ln x|, and
@@ -348,11 +343,11 @@ QUENDAR_INLINE Approximation LnOfPositive(Real x) {
 // 2^-128. Everything else is exact.
 QUENDAR_INLINE Approximation ExpOfModerate(Real x) {
     const Tables& t = GetTables();
-    // n = x 128 / ln 2 rounded to an integer: adding 1.5 2^63 leaves it in the significand.
+    // n = x 128 / ln 2 rounded to an integer by adding and subtracting 1.5 2^63; as a double
+    // (exact, |n| < 2^22) it reaches an integer register through an 8-byte store.
     constexpr Real kShifter = 0x3p62L;
-    const Real shifted = x * t.invStep + kShifter;
-    const auto n = static_cast<std::int64_t>(SignificandOf(shifted) - (std::uint64_t{3} << 62));
-    const Real nf = shifted - kShifter;
+    const Real nf = (x * t.invStep + kShifter) - kShifter;
+    const auto n = static_cast<std::int64_t>(static_cast<double>(nf));
     // r = x - n ln 2 / 128: x - n step1 is exact (the two are within a factor 2), then the rest.
     const Real r1 = x - nf * t.step1;
     const Pair r = TwoSum(r1, -(nf * t.step2));
