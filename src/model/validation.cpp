@@ -4,6 +4,9 @@
 
 #include "common/number_text.h"
 #include "model/inputs.h"
+#include "optimization/cost_grid.h"
+#include "optimization/replications.h"
+#include "stochastic/replication_streams.h"
 
 namespace quendar {
 namespace {
@@ -65,6 +68,17 @@ Check Costs(const ModelInputs& in) {
     return std::nullopt;
 }
 
+// A count from `least` to `most`: finite and whole.
+std::optional<std::string> WholeCount(const char* name, Real x, int least, int most) {
+    if (!std::isfinite(x))
+        return std::string(name) + " must be a finite number (it reads " + Shown(x) + ").";
+    if (x != std::floor(x) || x < least || x > most) {
+        return std::string(name) + " must be a whole number from " + std::to_string(least) +
+               " to " + std::to_string(most) + " (it reads " + Shown(x) + ").";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<InputRefusal> RefuseFieldText(InputField field, std::string_view text) {
@@ -114,6 +128,36 @@ std::optional<InputRefusal> RefuseOptimizationInputs(const ModelInputs& in) {
 
 std::optional<std::string> ValidateOptimizationInputs(const ModelInputs& in) {
     return MessageOf(RefuseOptimizationInputs(in));
+}
+
+std::optional<std::string> RefuseCountText(std::string_view name, std::string_view text) {
+    if (ReadWholeNumber(text)) return std::nullopt;
+    return std::string(name) + " must be a number (it reads \"" + std::string(text) + "\").";
+}
+
+std::optional<std::string> ValidateReplications(const ModelInputs& inputs, Real replications) {
+    if (auto m = WholeCount("Replications", replications, kMinReplications, kMaxReplications))
+        return m;
+    const RunDraws draws = MostDrawsOfEvaluationRun(inputs);
+    const std::int64_t most = MostReplications(draws);
+    if (replications <= static_cast<Real>(most)) return std::nullopt;
+    const std::string cycle =
+        "the random generator's cycle of " + std::to_string(kCycleLength) + " states";
+    const std::string perRun = std::to_string(draws.choice) + " uniforms to pick the demand's " +
+                               "branches and " + std::to_string(draws.phase) +
+                               " for its exponential phases";
+    if (most < kMinReplications) {
+        return "Replications are not possible for these inputs (it reads " + Shown(replications) +
+               "): a run draws up to " + perRun + ", and " + cycle +
+               " holds fewer than 2 such replications beside the optimization's own draws.";
+    }
+    return "Replications must be at most " + std::to_string(most) + " for these inputs (it reads " +
+           Shown(replications) + "): the runs of each replication draw up to " + perRun + ", and " +
+           cycle + " holds no more beside the optimization's own draws without reusing one.";
+}
+
+std::optional<std::string> ValidateGridIntervals(Real intervals) {
+    return WholeCount("Grid intervals", intervals, kMinGridIntervals, kMaxGridIntervals);
 }
 
 }  // namespace quendar

@@ -40,4 +40,20 @@ std::optional<std::string> ValidateSimulationSpeed(Real simulationSpeed);
 std::optional<InputRefusal> RefuseOptimizationInputs(const ModelInputs& inputs);
 std::optional<std::string> ValidateOptimizationInputs(const ModelInputs& inputs);
 
+// The extra work a user may ask for after an optimization gives a count. Each check returns one
+// message that names the count and its rule, or nothing.
+
+// A count's text that is not wholly a number (see ReadWholeNumber): the message names the count
+// ("Replications", "Grid intervals") and quotes the text.
+std::optional<std::string> RefuseCountText(std::string_view name, std::string_view text);
+
+// The replications of the out-of-sample check (optimization/replications.h) for inputs that
+// ValidateOptimizationInputs accepts: a whole number from 2 to 1000, and no more than the random
+// generator's cycle holds beside the optimization's own streams for the inputs' demand, so that no
+// two streams share a draw (stochastic/replication_streams.h).
+std::optional<std::string> ValidateReplications(const ModelInputs& inputs, Real replications);
+
+// The intervals of the cost grid (optimization/cost_grid.h): a whole number from 2 to 1000.
+std::optional<std::string> ValidateGridIntervals(Real intervals);
+
 }  // namespace quendar

@@ -24,7 +24,7 @@ void SimulatePolicy(EvaluationState& state, Real warmUpPeriods, Real measuredPer
     const Real h = state.inputs.holdingCost;
     const Real p = state.inputs.penaltyCost;
 
-    s.streams = SeededDemandStreams(6);
+    s.streams = state.runStreams;
     s.onHand = meanDemand;
     const std::int32_t L = RoundedLeadTime(state.inputs.leadTime);
     s.inventoryPosition = static_cast<Real>(L + 1) * meanDemand;

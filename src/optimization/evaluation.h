@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,11 @@ inline constexpr Real kMeasuredPeriods = 100000;  // BS and FOQ runs, final FP3 
 inline constexpr Real kP3WarmUpPeriods = 1000;    // every FP3 run
 inline constexpr Real kP3SearchPeriods = 20000;   // the FP3 runs of the P3 search
 
+// The most periods, warm-up included, that an evaluation run of the optimization makes, and so the
+// most demands it draws: those of the BS and FOQ runs.
+inline constexpr std::int64_t kLongestRunPeriods = static_cast<std::int64_t>(
+    std::max(kWarmUpPeriods + kMeasuredPeriods, kP3WarmUpPeriods + kMeasuredPeriods));
+
 // The measured periods of every evaluation run are cut into this many batches of (nearly) equal
 // length for the run's statistics; batch b ends after BatchBoundary(b, measured) periods.
 inline constexpr int kRunBatches = 40;
@@ -32,6 +38,10 @@ inline std::size_t BatchBoundary(int batch, std::size_t measuredPeriods) {
 struct EvaluationState {
     ModelInputs inputs;  // E[D], s(D), L (as entered), h and p are read
     PolicyState policy;  // demand model, streams, targetP3 and the accumulators of the last run
+    // The streams every run starts from: seeds 3 and 4 of the seed table for the optimization;
+    // the out-of-sample check gives each of its replications streams of its own
+    // (stochastic/replication_streams.h).
+    DemandStreams runStreams = SeededDemandStreams(6);
     std::vector<Real> evaluationPipeline;  // slots 0 .. L; slot j arrives j periods later, 0 unused
     Real intervalRatio = 0;  // left by the last run that recorded a stock-out interval
     // Horizons of the BS and FOQ runs; only the fuzzers shorten them.

@@ -153,10 +153,11 @@ std::optional<std::pair<std::size_t, std::size_t>> PrepareRun(EvaluationState& s
 
 void PrepareDemandSequence(EvaluationState& state, std::size_t count, int threads) {
     const std::shared_ptr<const DemandSequence>& current = state.demandSequence;
-    if (current && current->model == state.policy.demand && current->demands.size() >= count)
+    if (current && current->model == state.policy.demand && current->start == state.runStreams &&
+        current->demands.size() >= count)
         return;
     state.demandSequence = std::make_shared<const DemandSequence>(
-        DrawDemandSequence(state.policy.demand, SeededDemandStreams(6), count, threads));
+        DrawDemandSequence(state.policy.demand, state.runStreams, count, threads));
 }
 
 bool EvaluateBaseStockOnSequence(EvaluationState& state, Real baseStockLevel) {

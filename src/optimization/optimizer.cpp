@@ -23,24 +23,8 @@ namespace {
 constexpr std::size_t kDemandsOfOptimization = static_cast<std::size_t>(
     std::max(kWarmUpPeriods + kMeasuredPeriods, kP3WarmUpPeriods + kMeasuredPeriods));
 
-// The evaluated parameters whose cost lies within 1 % of the least evaluated cost.
-void NearOptimalRange(const std::vector<SearchPoint>& points, PolicyResult& result) {
-    if (points.empty()) return;
-    Real least = points.front().value;
-    for (const SearchPoint& point : points) least = point.value < least ? point.value : least;
-    bool first = true;
-    for (const SearchPoint& point : points) {
-        if (!(point.value <= least + 0.01L * (least < 0 ? -least : least))) continue;
-        if (first || point.parameter < result.nearOptimalLow)
-            result.nearOptimalLow = point.parameter;
-        if (first || point.parameter > result.nearOptimalHigh) {
-            result.nearOptimalHigh = point.parameter;
-        }
-        first = false;
-    }
-}
+}  // namespace
 
-// The four figures of the last run of the search just finished.
 PolicyResult ResultOfLastRun(PolicyKind kind, Real parameter, const PolicyState& policy) {
     const Real N = kMeasuredPeriods;
     PolicyResult result;
@@ -65,8 +49,6 @@ PolicyResult ResultOfLastRun(PolicyKind kind, Real parameter, const PolicyState&
     result.volatilityText = FormatFixed(result.orderVolatility, 6, 2);
     return result;
 }
-
-}  // namespace
 
 OptimizationOutcome RunOptimization(const ModelInputs& inputs,
                                     const OptimizationCallbacks& callbacks,
@@ -106,11 +88,16 @@ OptimizationOutcome RunOptimization(const ModelInputs& inputs,
             demands = state.evaluation.demandSequence;
             if (!demands || demands->demands.size() < kDemandsOfOptimization) {
                 demands = std::make_shared<const DemandSequence>(
-                    DrawDemandSequence(state.evaluation.policy.demand, SeededDemandStreams(6),
+                    DrawDemandSequence(state.evaluation.policy.demand, state.evaluation.runStreams,
                                        kDemandsOfOptimization));
             }
         }
-        if (result.kind != PolicyKind::FixedP3) NearOptimalRange(result.searchPoints, result);
+        if (result.kind != PolicyKind::FixedP3) {
+            if (const auto range = WithinOnePercentOfLeast(result.searchPoints)) {
+                result.nearOptimalLow = range->low;
+                result.nearOptimalHigh = range->high;
+            }
+        }
         const PolicyState& last = state.evaluation.policy;
         const std::size_t measured = static_cast<std::size_t>(last.period) - 1;
         result.precision = PrecisionOfRun(

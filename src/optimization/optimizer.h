@@ -69,6 +69,10 @@ struct OptimizationOutcome {
     std::vector<PolicyComparison> comparisons;
 };
 
+// The figures and texts of a policy's row from the accumulators of an evaluation run at
+// `parameter` with kMeasuredPeriods measured periods: those of the last run of its search.
+PolicyResult ResultOfLastRun(PolicyKind kind, Real parameter, const PolicyState& policy);
+
 // Reads E[D], s(D), L, h and p of validated inputs (ValidateOptimizationInputs), fits the demand
 // model and finds the optimal S, Q and P3 target in turn. The same inputs give the same results to
 // the last bit, with any levers (OptimizationLevers::Literal() is the reference); the callbacks are

@@ -75,18 +75,10 @@ ResultPrecision PrecisionOfRun(PolicyKind kind, const PolicyState& policy,
     return precision;
 }
 
-std::optional<PolicyComparison> ComparePolicies(PolicyKind first, const ResultPrecision& a,
-                                                PolicyKind second, const ResultPrecision& b) {
-    if (a.batchCosts.empty() || a.batchCosts.size() != b.batchCosts.size()) return std::nullopt;
-    std::vector<double> differences;
-    for (std::size_t i = 0; i < a.batchCosts.size(); ++i) {
-        differences.push_back(a.batchCosts[i] - b.batchCosts[i]);
-    }
-    const std::optional<ConfidenceInterval> interval = BatchMeansInterval(differences);
-    if (!interval) return std::nullopt;
-    PolicyComparison comparison{first, second, *interval, {}};
-    const double d = interval->estimate;
-    const double w = interval->halfWidth;
+std::string ComparisonText(PolicyKind first, PolicyKind second,
+                           const ConfidenceInterval& difference) {
+    const double d = difference.estimate;
+    const double w = difference.halfWidth;
     char text[160];
     if (std::fabs(d) > w) {
         std::snprintf(text, sizeof text, "%s is cheaper than %s by %.1f \u00b1 %.1f per period",
@@ -97,8 +89,19 @@ std::optional<PolicyComparison> ComparePolicies(PolicyKind first, const ResultPr
                       "%s and %s cannot be told apart: %s costs %+.1f \u00b1 %.1f per period more",
                       PolicyName(first), PolicyName(second), PolicyName(first), d, w);
     }
-    comparison.text = text;
-    return comparison;
+    return text;
+}
+
+std::optional<PolicyComparison> ComparePolicies(PolicyKind first, const ResultPrecision& a,
+                                                PolicyKind second, const ResultPrecision& b) {
+    if (a.batchCosts.empty() || a.batchCosts.size() != b.batchCosts.size()) return std::nullopt;
+    std::vector<double> differences;
+    for (std::size_t i = 0; i < a.batchCosts.size(); ++i) {
+        differences.push_back(a.batchCosts[i] - b.batchCosts[i]);
+    }
+    const std::optional<ConfidenceInterval> interval = BatchMeansInterval(differences);
+    if (!interval) return std::nullopt;
+    return PolicyComparison{first, second, *interval, ComparisonText(first, second, *interval)};
 }
 
 }  // namespace quendar

@@ -45,6 +45,11 @@ struct PolicyComparison {
     std::string text;  // e.g. "FP3 is cheaper than BS by 14.7 ± 0.9 per period"
 };
 
+// The text of a difference first − second: which policy is cheaper and by how much, or that the
+// two cannot be told apart when the interval holds 0.
+std::string ComparisonText(PolicyKind first, PolicyKind second,
+                           const ConfidenceInterval& difference);
+
 std::optional<PolicyComparison> ComparePolicies(PolicyKind first, const ResultPrecision& a,
                                                 PolicyKind second, const ResultPrecision& b);
 

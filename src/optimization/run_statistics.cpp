@@ -70,6 +70,11 @@ std::optional<ConfidenceInterval> BatchMeansInterval(std::vector<double> batchMe
     return interval;
 }
 
+std::optional<ConfidenceInterval> IndependentMeanInterval(const std::vector<double>& values) {
+    if (values.size() < 2) return std::nullopt;
+    return MeanWithInterval(values);
+}
+
 std::optional<ConfidenceInterval> JackknifeInterval(const std::vector<std::vector<double>>& totals,
                                                     const TotalsFigure& figure) {
     if (totals.empty() || totals.front().size() < 2) return std::nullopt;

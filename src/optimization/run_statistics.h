@@ -36,6 +36,11 @@ double Lag1Autocorrelation(const std::vector<double>& values);
 inline constexpr int kMinBatches = 10;
 std::optional<ConfidenceInterval> BatchMeansInterval(std::vector<double> batchMeans);
 
+// The mean of independent values, such as the figures of independent replications, with its
+// interval by Student's t with n - 1 degrees of freedom; no batches are merged. Nothing for fewer
+// than two values.
+std::optional<ConfidenceInterval> IndependentMeanInterval(const std::vector<double>& values);
+
 // A smooth function of the totals of several per-batch quantities (a ratio such as the fill
 // rate, or the order volatility), with a jackknife interval over the batches: the figure
 // recomputed with each batch left out gives pseudo-values whose mean and spread give the

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include "common/real.h"
 
 namespace quendar {
@@ -11,5 +14,16 @@ struct SearchPoint {
     Real value = 0;
     friend bool operator==(const SearchPoint&, const SearchPoint&) = default;
 };
+
+struct ParameterRange {
+    Real low = 0;
+    Real high = 0;
+    friend bool operator==(const ParameterRange&, const ParameterRange&) = default;
+};
+
+// The smallest and largest parameter among the points whose value lies within 1 % of the least
+// value, value <= least + 0.01 |least|: how much room there is to round the parameter. Nothing
+// for no points.
+std::optional<ParameterRange> WithinOnePercentOfLeast(const std::vector<SearchPoint>& points);
 
 }  // namespace quendar

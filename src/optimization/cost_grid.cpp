@@ -1,0 +1,83 @@
+#include "optimization/cost_grid.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "common/fp_faults.h"
+#include "optimization/evaluation.h"
+#include "optimization/evaluation_on_sequence.h"
+#include "optimization/search.h"
+
+namespace quendar {
+
+std::vector<Real> GridParameters(const std::vector<SearchPoint>& searchPoints, int intervals) {
+    std::vector<Real> parameters;
+    if (searchPoints.empty() || intervals < 1) return parameters;
+    Real low = searchPoints.front().parameter;
+    Real high = low;
+    for (const SearchPoint& point : searchPoints) {
+        low = std::min(low, point.parameter);
+        high = std::max(high, point.parameter);
+    }
+    const Real n = static_cast<Real>(intervals);
+    for (int i = 0; i < intervals; ++i) {
+        parameters.push_back(low + (high - low) * static_cast<Real>(i) / n);
+    }
+    parameters.push_back(high);
+    return parameters;
+}
+
+CostGridOutcome EvaluateCostGrids(const ModelInputs& inputs,
+                                  const std::vector<PolicyResult>& results, int intervals,
+                                  const WorkCallbacks& callbacks,
+                                  const OptimizationLevers& levers) {
+    CostGridOutcome outcome;
+    outcome.intervals = intervals;
+    std::vector<const PolicyResult*> searched;
+    for (const PolicyResult& result : results) {
+        if (result.kind != PolicyKind::FixedP3) searched.push_back(&result);
+    }
+    const int total = static_cast<int>(searched.size()) * (intervals + 1);
+    int done = 0;
+    ClearFloatingPointFaults();
+    const auto pollCancel = [&] {
+        if (callbacks.cancelled && callbacks.cancelled()) throw SearchStopped{};
+        ClearFloatingPointFaults();
+    };
+
+    OptimizationState state;
+    state.afterEvaluationRun = [&] {
+        done = done + 1;
+        if (auto fault = FloatingPointFault()) throw SearchStopped{std::move(fault)};
+        if (callbacks.onProgress) callbacks.onProgress(done, total);
+        pollCancel();
+    };
+    try {
+        pollCancel();
+        state.evaluation = MakeEvaluationState(inputs);
+        state.evaluation.levers = levers;
+        if (levers.demandSequence) {
+            PrepareDemandSequence(state.evaluation, static_cast<std::size_t>(kLongestRunPeriods),
+                                  levers.twoThreads ? 2 : 1);
+        }
+        if (auto fault = FloatingPointFault()) throw SearchStopped{std::move(fault)};
+        for (const PolicyResult* result : searched) {
+            CostGrid grid;
+            grid.kind = result->kind;
+            for (const Real x : GridParameters(result->searchPoints, intervals)) {
+                const Real cost = grid.kind == PolicyKind::BaseStock ? PenalizedCostBS(state, x)
+                                                                     : PenalizedCostFOQ(state, x);
+                grid.points.push_back({x, cost});
+            }
+            grid.withinOnePercent = WithinOnePercentOfLeast(grid.points);
+            outcome.grids.push_back(std::move(grid));
+        }
+    } catch (const SearchStopped& stop) {
+        outcome.grids.clear();
+        outcome.fault = stop.fault;
+        outcome.cancelled = !stop.fault;
+    }
+    return outcome;
+}
+
+}  // namespace quendar
