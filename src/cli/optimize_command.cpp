@@ -2,17 +2,22 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
+#include "cli/optimum_checks.h"
 #include "common/number_text.h"
 #include "model/inputs.h"
 #include "model/policy_kind.h"
 #include "model/validation.h"
 #include "optimization/evaluation.h"
 #include "optimization/optimizer.h"
+#include "optimization/replications.h"
 
 namespace quendar::cli {
 namespace {
@@ -22,7 +27,35 @@ struct OptimizeOptions {
     std::string scenario;
     bool json = false;
     bool searchCsv = false;
+    // --grid N and --replications K, as given.
+    bool gridGiven = false;
+    std::string gridIntervals;
+    bool replicationsGiven = false;
+    std::string replications;
 };
+
+// The count of an option (--grid, --replications) read and checked, or the command ended with
+// the refusal.
+int CheckedCount(const std::string& option, const std::string& text,
+                 const std::function<std::optional<std::string>(Real)>& validate) {
+    const Real count = ParseOptionNumber(option, text);
+    if (const auto refusal = validate(count)) {
+        std::cerr << *refusal << std::endl;
+        throw CLI::RuntimeError(kExitRefused);
+    }
+    return static_cast<int>(count);
+}
+
+// Progress of the work after the optimization on a terminal: "<what> <done> of <total>".
+WorkCallbacks WorkProgress(const char* what, bool showProgress) {
+    WorkCallbacks callbacks;
+    if (showProgress) {
+        callbacks.onProgress = [what](int done, int total) {
+            std::cerr << "\r" << what << " " << done << " of " << total << "  " << std::flush;
+        };
+    }
+    return callbacks;
+}
 
 std::string Padded(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
@@ -41,22 +74,6 @@ void PrintTableRow(const PolicyResult& result) {
               << Padded(result.p3Text, 5) << "  " << Padded(result.volatilityText, 16);
     if (!result.note.empty()) std::cout << "  (" << result.note << ")";
     std::cout << std::endl;
-}
-
-// A statistic: approximate by nature, so ten significant digits.
-std::string StatisticNumber(double x) {
-    if (!std::isfinite(x)) return "null";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", x);
-    return text;
-}
-
-std::string IntervalText(const std::optional<ConfidenceInterval>& interval, int decimals) {
-    if (!interval) return "n/a";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f \u00b1 %.*f", decimals, interval->estimate, decimals,
-                  interval->halfWidth);
-    return text;
 }
 
 // The precision of each figure and the paired comparisons, compactly, after the policy table.
@@ -144,7 +161,9 @@ std::string JsonPrecision(const ResultPrecision& p) {
            ", \"orderVolatility\": " + JsonInterval(p.orderVolatility) + "}";
 }
 
-void PrintJson(const ModelInputs& inputs, const OptimizationOutcome& outcome) {
+// `members`: further members of the object, each "\"name\": value".
+void PrintJson(const ModelInputs& inputs, const OptimizationOutcome& outcome,
+               const std::vector<std::string>& members) {
     std::cout << "{\n  \"inputs\": " << InputsJson(inputs);
     for (const PolicyResult& r : outcome.results) {
         std::cout << ",\n  " << JsonString(PolicyName(r.kind)) << ": " << PolicyResultJson(r, true);
@@ -161,6 +180,7 @@ void PrintJson(const ModelInputs& inputs, const OptimizationOutcome& outcome) {
         }
         std::cout << "\n  ]";
     }
+    for (const std::string& member : members) std::cout << ",\n  " << member;
     if (outcome.fault) std::cout << ",\n  \"fault\": " << JsonString(*outcome.fault);
     std::cout << "\n}" << std::endl;
 }
@@ -170,6 +190,15 @@ void RunOptimizeCommand(const OptimizeOptions& options) {
     if (const auto refusal = ValidateOptimizationInputs(inputs)) {
         std::cerr << *refusal << std::endl;
         throw CLI::RuntimeError(kExitRefused);
+    }
+    std::optional<int> gridIntervals;
+    if (options.gridGiven) {
+        gridIntervals = CheckedCount("--grid", options.gridIntervals, ValidateGridIntervals);
+    }
+    std::optional<int> replications;
+    if (options.replicationsGiven) {
+        replications = CheckedCount("--replications", options.replications,
+                                    [&](Real k) { return ValidateReplications(inputs, k); });
     }
 
     const bool showProgress = isatty(STDERR_FILENO) != 0;
@@ -190,15 +219,42 @@ void RunOptimizeCommand(const OptimizeOptions& options) {
 
     const OptimizationOutcome outcome = RunOptimization(inputs, callbacks);
     if (showProgress) std::cerr << "\r\033[K" << std::flush;
+    const bool plain = !options.json && !options.searchCsv;
+    if (plain) PrintPrecision(outcome);
+
+    // The grids and the out-of-sample check, once all three optima are in.
+    std::optional<std::string> fault = outcome.fault;
+    const bool complete = !outcome.fault && !outcome.cancelled && outcome.results.size() == 3;
+    std::vector<std::string> members;
+    std::string gridRows;
+    if (complete && gridIntervals) {
+        const CostGridOutcome grid = EvaluateCostGrids(
+            inputs, outcome.results, *gridIntervals, WorkProgress("Cost grid: run", showProgress));
+        if (showProgress) std::cerr << "\r\033[K" << std::flush;
+        fault = grid.fault;
+        if (plain) std::cout << CostGridText(grid) << std::flush;
+        if (!grid.fault) members.push_back(CostGridJson(grid));
+        gridRows = CostGridCsvRows(grid);
+    }
+    if (complete && !fault && replications) {
+        const ReplicationOutcome check =
+            RunReplications(inputs, outcome.results, *replications,
+                            WorkProgress("Out-of-sample check: replication", showProgress));
+        if (showProgress) std::cerr << "\r\033[K" << std::flush;
+        fault = check.fault;
+        if (plain) std::cout << ReplicationsText(check) << std::flush;
+        if (!check.fault) members.push_back(ReplicationsJson(check));
+    }
+    if (fault && !outcome.fault) members.push_back("\"fault\": " + JsonString(*fault));
+
     if (options.json) {
-        PrintJson(inputs, outcome);
+        PrintJson(inputs, outcome, members);
     } else if (options.searchCsv) {
         PrintSearchCsv(outcome);
-    } else {
-        PrintPrecision(outcome);
+        std::cout << gridRows << std::flush;
     }
-    if (outcome.fault) {
-        std::cerr << *outcome.fault << std::endl;
+    if (fault) {
+        std::cerr << *fault << std::endl;
         throw CLI::RuntimeError(kExitFault);
     }
 }
@@ -239,8 +295,25 @@ void AddOptimizeCommand(CLI::App& app) {
                    "Print every point the searches evaluated as CSV: policy, parameter, cost "
                    "(or P3 target and interval ratio)")
         ->excludes(json);
+    CLI::Option* grid =
+        command
+            ->add_option("--grid", options->gridIntervals,
+                         "Evaluate the cost at N + 1 evenly spaced S and Q from the lowest to the "
+                         "highest point each search evaluated (N from 2 to 1000)")
+            ->type_name("N");
+    CLI::Option* replications =
+        command
+            ->add_option(
+                "--replications", options->replications,
+                "Run each policy at its optimum on K further demand sequences and report "
+                "the means with 95 % intervals and the paired differences (K from 2 to 1000, "
+                "as many as the random generator holds for the inputs)")
+            ->type_name("K");
+    replications->excludes("--search-csv");
     AddScenarioOption(*command, options->scenario);
-    command->callback([options, command] {
+    command->callback([options, command, grid, replications] {
+        options->gridGiven = grid->count() > 0;
+        options->replicationsGiven = replications->count() > 0;
         ApplyScenario(*command, options->scenario, options->demandAndCost);
         RunOptimizeCommand(*options);
     });

@@ -104,4 +104,19 @@ std::string JsonString(const std::string& text) {
     return out + "\"";
 }
 
+std::string StatisticNumber(double x) {
+    if (!std::isfinite(x)) return "null";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", x);
+    return text;
+}
+
+std::string IntervalText(const std::optional<ConfidenceInterval>& interval, int decimals) {
+    if (!interval) return "n/a";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f \u00b1 %.*f", decimals, interval->estimate, decimals,
+                  interval->halfWidth);
+    return text;
+}
+
 }  // namespace quendar::cli
