@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,6 +34,8 @@
 #include "app/policy_chart.h"
 #include "app/policy_panel.h"
 #include "app/policy_table.h"
+#include "app/replications_dialog.h"
+#include "app/search_view.h"
 #include "common/fp_faults.h"
 #include "common/number_text.h"
 #include "experiment/trace_csv.h"
@@ -39,6 +43,7 @@
 #include "model/inputs.h"
 #include "model/policy_kind.h"
 #include "model/validation.h"
+#include "optimization/replications.h"
 
 namespace quendar {
 namespace {
@@ -66,6 +71,12 @@ MainWindow::MainWindow(QWidget* parent)
       messageSink([this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); }),
       optimizer([](const ModelInputs& inputs, const OptimizationCallbacks& callbacks) {
           return RunOptimization(inputs, callbacks);
+      }),
+      countPrompt([this](const QString& title, const QString& label, const QString& text) {
+          bool ok = false;
+          const QString typed =
+              QInputDialog::getText(this, title, label, QLineEdit::Normal, text, &ok);
+          return ok ? std::optional<QString>(typed) : std::nullopt;
       }) {
     setWindowTitle(tr("Quendar model"));
     buildUi();
@@ -119,11 +130,20 @@ MainWindow::MainWindow(QWidget* parent)
 }
 
 // The optimization thread must end before the controls it reports to are destroyed.
-MainWindow::~MainWindow() { optimization.reset(); }
+MainWindow::~MainWindow() {
+    optimization.reset();
+    check.reset();
+}
 
 void MainWindow::setMessageSink(MessageSink sink) { messageSink = std::move(sink); }
 
 void MainWindow::setOptimizer(Optimizer newOptimizer) { optimizer = std::move(newOptimizer); }
+
+void MainWindow::setCountPrompt(CountPrompt prompt) { countPrompt = std::move(prompt); }
+
+SearchView* MainWindow::searchView() const { return searchViewDialog; }
+
+ReplicationsDialog* MainWindow::replicationsView() const { return replicationsDialog; }
 
 // ---------------------------------------------------------------------------------------------
 // Controls
@@ -326,6 +346,13 @@ void MainWindow::buildMenus() {
     action(run, QStringLiteral("SimulationAction"), tr("Simulation"), Qt::Key_F6,
            [this] { simulationButton->click(); });
     run->addSeparator();
+    action(run, QStringLiteral("SearchViewAction"), tr("Search view"), Qt::Key_F8,
+           [this] { openSearchView(); });
+    action(run, QStringLiteral("CostGridAction"), tr("Cost grid..."),
+           QKeySequence(Qt::CTRL | Qt::Key_G), [this] { evaluateCostGrid(); });
+    action(run, QStringLiteral("OutOfSampleAction"), tr("Out-of-sample check..."),
+           QKeySequence(Qt::CTRL | Qt::Key_K), [this] { runOutOfSampleCheck(); });
+    run->addSeparator();
     QAction* cancel = run->addAction(tr("Cancel optimization or simulation"));
     cancel->setObjectName(QStringLiteral("CancelAction"));
     cancel->setShortcut(Qt::Key_Escape);
@@ -460,8 +487,15 @@ QString MainWindow::GuideText() {
         "of a period, in items. P3: share of periods without a stockout. Order volatility: "
         "standard deviation of the orders over their mean. Sat. demand: percent of demand met. "
         "The averages of an experiment appear from period 4 on.\n\n"
+        "After an optimization\n"
+        "Search view shows the cost of every S and Q the searches evaluated and the interval "
+        "ratio of every step of the P3 search. Cost grid evaluates the cost at evenly spaced S "
+        "and Q across what each search evaluated. Out-of-sample check runs each policy at its "
+        "optimum on further, independent demand sequences: the optimum's cost in the "
+        "optimization is biased low, having been chosen on one sequence.\n\n"
         "Keys\n"
-        "F5 optimize, Ctrl+I initiate, N or F7 next period, F6 simulation, Esc cancel.");
+        "F5 optimize, Ctrl+I initiate, N or F7 next period, F6 simulation, Esc cancel, "
+        "F8 search view, Ctrl+G cost grid, Ctrl+K out-of-sample check.");
 }
 
 void MainWindow::buildStatusBar() {
@@ -748,6 +782,10 @@ void MainWindow::button1Click() {
         refuse(*refusal);
         return;
     }
+    if (windowState.checkRunning) return;
+    optimizationInputs = inputs;
+    lastSearch.reset();
+    if (searchViewDialog) searchViewDialog->showNoSearch();
     windowState.optimizationRunning = true;
     busyIndicator->show();
     cancelButton->setEnabled(true);
@@ -789,6 +827,10 @@ void MainWindow::endOptimization(const OptimizationOutcome& outcome) {
     ++optimizationId;
     for (const PolicyResult& result : outcome.results) showOptimizationResult(result);
     windowState.optimizationRunning = false;
+    if (!outcome.fault && !outcome.cancelled && outcome.results.size() == 3) {
+        lastSearch = FinishedSearch{optimizationInputs, outcome.results, std::nullopt};
+        if (searchViewDialog) searchViewDialog->showSearch(optimizationInputs, outcome.results);
+    }
     // The controls first: hiding the focused "Cancel optimization" would pass the focus on.
     setControlsEnabled(true);
     busyIndicator->hide();
@@ -813,6 +855,180 @@ void MainWindow::cancelOptimization() {
     if (cancelButton->hasFocus()) centralWidget()->setFocus(Qt::OtherFocusReason);
     cancelButton->setEnabled(false);
     statusText->setText(tr("Cancelling the optimization ..."));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The searches of the last optimization, its cost grid and its out-of-sample check
+
+void MainWindow::openSearchView() {
+    if (!searchViewDialog) {
+        searchViewDialog = new SearchView(this);
+        connect(searchViewDialog, &SearchView::gridRequested, this,
+                [this] { guarded([this] { evaluateCostGrid(); }); });
+        if (lastSearch) {
+            searchViewDialog->showSearch(lastSearch->inputs, lastSearch->results);
+            if (lastSearch->grids) searchViewDialog->showGrids(*lastSearch->grids);
+        }
+    }
+    searchViewDialog->show();
+    searchViewDialog->raise();
+    searchViewDialog->activateWindow();
+}
+
+std::optional<int> MainWindow::askCount(
+    const QString& title, const QString& label, const QString& text, const char* name,
+    const std::function<std::optional<std::string>(Real)>& validate) {
+    const std::optional<QString> typed = countPrompt(title, label, text);
+    if (!typed) return std::nullopt;
+    const std::string count = typed->toStdString();
+    std::optional<std::string> refusal = RefuseCountText(name, count);
+    if (!refusal) refusal = validate(ReadNumber(count));
+    if (refusal) {
+        showMessage(FromStd(*refusal));
+        return std::nullopt;
+    }
+    return static_cast<int>(ReadNumber(count));
+}
+
+void MainWindow::evaluateCostGrid() {
+    if (windowState.optimizationRunning || windowState.simulationRunning ||
+        windowState.checkRunning)
+        return;
+    statusText->clear();
+    if (!lastSearch) {
+        showMessage(
+            tr("Optimize parameters first: the cost grid lies around the optima of an "
+               "optimization."));
+        return;
+    }
+    const std::optional<int> intervals =
+        askCount(tr("Cost grid"),
+                 tr("Grid intervals N: the cost at N + 1 evenly spaced S and Q from the lowest to "
+                    "the highest point each search evaluated (2 to %1)")
+                     .arg(kMaxGridIntervals),
+                 QStringLiteral("40"), "Grid intervals", ValidateGridIntervals);
+    if (!intervals) return;
+    const FinishedSearch search = *lastSearch;
+    const int n = *intervals;
+    startCheck(tr("Evaluating the cost grid of %1 points around each optimum ...").arg(n + 1),
+               [this, search, n](const WorkCallbacks& callbacks) -> std::function<void()> {
+                   CostGridOutcome outcome =
+                       EvaluateCostGrids(search.inputs, search.results, n, callbacks);
+                   return [this, outcome = std::move(outcome)] {
+                       guarded([&] {
+                           finishCheck();
+                           if (outcome.fault) {
+                               statusText->setText(tr("Cost grid ended by a fault."));
+                               showMessage(FromStd(*outcome.fault));
+                               return;
+                           }
+                           if (outcome.cancelled) {
+                               statusText->setText(tr("Cost grid cancelled."));
+                               return;
+                           }
+                           if (lastSearch) lastSearch->grids = outcome;
+                           openSearchView();
+                           searchViewDialog->showGrids(outcome);
+                           statusText->setText(tr("Cost grid evaluated: %1 points each of S and Q.")
+                                                   .arg(outcome.intervals + 1));
+                       });
+                   };
+               });
+}
+
+void MainWindow::runOutOfSampleCheck() {
+    if (windowState.optimizationRunning || windowState.simulationRunning ||
+        windowState.checkRunning)
+        return;
+    statusText->clear();
+    if (!lastSearch) {
+        showMessage(
+            tr("Optimize parameters first: the out-of-sample check runs the optima of an "
+               "optimization again."));
+        return;
+    }
+    const FinishedSearch search = *lastSearch;
+    const std::optional<int> replications =
+        askCount(tr("Out-of-sample check"),
+                 tr("Replications K: each policy runs at its optimum on K further demand sequences "
+                    "(2 to %1)")
+                     .arg(kMaxReplications),
+                 QStringLiteral("20"), "Replications",
+                 [&search](Real k) { return ValidateReplications(search.inputs, k); });
+    if (!replications) return;
+    const int k = *replications;
+    startCheck(tr("Running each policy at its optimum on %1 further demand sequences ...").arg(k),
+               [this, search, k](const WorkCallbacks& callbacks) -> std::function<void()> {
+                   ReplicationOutcome outcome =
+                       RunReplications(search.inputs, search.results, k, callbacks);
+                   return [this, inputs = search.inputs, outcome = std::move(outcome)] {
+                       guarded([&] {
+                           finishCheck();
+                           if (outcome.fault) {
+                               statusText->setText(tr("Out-of-sample check ended by a fault."));
+                               showMessage(FromStd(*outcome.fault));
+                               return;
+                           }
+                           if (outcome.cancelled) {
+                               statusText->setText(tr("Out-of-sample check cancelled."));
+                               return;
+                           }
+                           if (!replicationsDialog)
+                               replicationsDialog = new ReplicationsDialog(this);
+                           replicationsDialog->showOutcome(inputs, outcome);
+                           replicationsDialog->show();
+                           replicationsDialog->raise();
+                           statusText->setText(tr("Out-of-sample check finished: %1 replications.")
+                                                   .arg(outcome.replications));
+                       });
+                   };
+               });
+}
+
+void MainWindow::startCheck(const QString& label, BackgroundWork::Job job) {
+    windowState.checkRunning = true;
+    // A dialog of its own that keeps the window from other actions while the work runs; Cancel
+    // or Esc ends the work at its next run.
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("CheckProgress"));
+    dialog->setWindowTitle(windowTitle());
+    dialog->setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(new QLabel(label));
+    auto* bar = new QProgressBar;
+    bar->setObjectName(QStringLiteral("CheckProgressBar"));
+    bar->setRange(0, 0);
+    layout->addWidget(bar);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(dialog, &QDialog::rejected, this, [this] {
+        if (!check) return;
+        check->cancel();
+        statusText->setText(tr("Cancelling ..."));
+    });
+    checkProgress = dialog;
+    check = std::make_unique<BackgroundWork>(
+        this, std::move(job),
+        [bar = QPointer<QProgressBar>(bar)](int done, int total) {
+            if (!bar) return;
+            bar->setRange(0, total);
+            bar->setValue(done);
+        },
+        [this](const std::string& error) {
+            finishCheck();
+            showMessage(FromStd(error));
+        });
+    dialog->show();
+}
+
+void MainWindow::finishCheck() {
+    check.reset();
+    windowState.checkRunning = false;
+    if (checkProgress) {
+        checkProgress->hide();
+        checkProgress->deleteLater();
+    }
 }
 
 }  // namespace quendar

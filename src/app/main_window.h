@@ -7,13 +7,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "app/background_work.h"
 #include "app/optimization_task.h"
 #include "experiment/experiment.h"
 #include "model/inputs.h"
 #include "model/policy_kind.h"
 #include "model/scenario.h"
 #include "model/validation.h"
+#include "optimization/cost_grid.h"
 
 class QLabel;
 class QMenu;
@@ -21,11 +24,14 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class QDialog;
 
 namespace quendar {
 
 class PolicyPanel;
 class PolicyTable;
+class ReplicationsDialog;
+class SearchView;
 
 // Everything the window knows beyond what its controls show.
 struct WindowState {
@@ -41,9 +47,14 @@ struct WindowState {
     int simulationPauseMs = 0;
 
     bool optimizationRunning = false;
+    // A cost grid or an out-of-sample check of the last optimization is running.
+    bool checkRunning = false;
 };
 
 using MessageSink = std::function<void(const QString&)>;
+// Asks for a count (title, label, proposed text); nothing when the user declines.
+using CountPrompt =
+    std::function<std::optional<QString>(const QString&, const QString&, const QString&)>;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -58,6 +69,13 @@ class MainWindow : public QMainWindow {
     void setMessageSink(MessageSink sink);
     // The optimization behind "Optimize parameters"; by default RunOptimization.
     void setOptimizer(Optimizer optimizer);
+    // How the cost grid and the out-of-sample check ask for their count; by default a dialog.
+    void setCountPrompt(CountPrompt prompt);
+
+    // The searches of the last optimization, opened on "Search view"; the result of the last
+    // out-of-sample check. Nothing until first shown.
+    SearchView* searchView() const;
+    ReplicationsDialog* replicationsView() const;
 
     // A scenario file into the input fields, or a message and nothing changed; the texts of the
     // fields into a scenario file (a temporary file renamed over it). Both remember the file among
@@ -118,6 +136,17 @@ class MainWindow : public QMainWindow {
     void endOptimization(const OptimizationOutcome& outcome);
     void cancelOptimization();
 
+    // The searches of the last optimization and the work made around its optima.
+    void openSearchView();
+    void evaluateCostGrid();
+    void runOutOfSampleCheck();
+    // The count typed for the work, checked; nothing when declined or refused (with a message).
+    std::optional<int> askCount(const QString& title, const QString& label, const QString& text,
+                                const char* name,
+                                const std::function<std::optional<std::string>(Real)>& validate);
+    void startCheck(const QString& label, BackgroundWork::Job job);
+    void finishCheck();
+
     // While a run or an optimization works, only "Stop" and the way to end that work answer.
     void setControlsEnabled(bool enabled);
 
@@ -133,6 +162,20 @@ class MainWindow : public QMainWindow {
     std::string traceCsv;         // the CSV lines of the current experiment's periods
     QMenu* recentMenu = nullptr;  // where the focus goes back when the work ends
     int optimizationId = 0;  // tells reports of a finished or abandoned task from the current one
+
+    // The last optimization that found all three optima, with its inputs and any cost grid.
+    struct FinishedSearch {
+        ModelInputs inputs;
+        std::vector<PolicyResult> results;
+        std::optional<CostGridOutcome> grids;
+    };
+    ModelInputs optimizationInputs;  // those of the running optimization
+    std::optional<FinishedSearch> lastSearch;
+    CountPrompt countPrompt;
+    QPointer<SearchView> searchViewDialog;
+    QPointer<ReplicationsDialog> replicationsDialog;
+    std::unique_ptr<BackgroundWork> check;
+    QPointer<QDialog> checkProgress;
 
     QLineEdit* meanDemandEdit = nullptr;   // Edit1
     QLineEdit* sdDemandEdit = nullptr;     // Edit2

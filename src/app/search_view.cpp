@@ -1,0 +1,272 @@
+#include "app/search_view.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDialogButtonBox>
+#include <QGraphicsLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLegend>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <QXYSeries>
+#include <algorithm>
+#include <cmath>
+
+#include "app/controls.h"
+#include "common/number_text.h"
+
+namespace quendar {
+namespace {
+
+QString Fixed(Real x, int decimals) { return FromStd(FormatFixed(x, 0, decimals)); }
+
+// An input as the heading names it: up to ten significant digits.
+QString Shown(Real x) { return QString::number(static_cast<double>(x), 'g', 10); }
+
+QPointF Point(const SearchPoint& point) {
+    return {static_cast<double>(point.parameter), static_cast<double>(point.value)};
+}
+
+// A range with a margin of 5 % on each side that never collapses to a point.
+void ApplyRange(QValueAxis* axis, double low, double high) {
+    if (!(high > low)) {
+        const double pad = std::max(std::fabs(low) * 0.05, 1e-6);
+        low -= pad;
+        high += pad;
+    }
+    const double margin = (high - low) * 0.05;
+    axis->setRange(low - margin, high + margin);
+    axis->applyNiceNumbers();
+}
+
+const SearchPoint* Least(const std::vector<SearchPoint>& points) {
+    const SearchPoint* least = nullptr;
+    for (const SearchPoint& point : points)
+        if (!least || point.value < least->value) least = &point;
+    return least;
+}
+
+}  // namespace
+
+SearchView::SearchView(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("SearchView"));
+    setWindowTitle(tr("Search of the optimization"));
+    auto* layout = new QVBoxLayout(this);
+    head = new QLabel;
+    head->setObjectName(QStringLiteral("SearchHeading"));
+    head->setWordWrap(true);
+    layout->addWidget(head);
+
+    auto* row = new QHBoxLayout;
+    for (PolicyKind kind : kPolicies) {
+        charts[PolicyIndex(kind)] = makeChart(kind);
+        auto* column = new QVBoxLayout;
+        column->addWidget(chartView(kind), 1);
+        column->addWidget(summary(kind));
+        row->addLayout(column, 1);
+    }
+    layout->addLayout(row, 1);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    gridButton = buttons->addButton(tr("Cost grid..."), QDialogButtonBox::ActionRole);
+    gridButton->setObjectName(QStringLiteral("CostGridButton"));
+    gridButton->setToolTip(
+        tr("Evaluates the cost at evenly spaced S and Q from the lowest to the highest point "
+           "each search evaluated"));
+    connect(gridButton, &QPushButton::clicked, this, &SearchView::gridRequested);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
+    layout->addWidget(buttons);
+    resize(1200, 460);
+    showNoSearch();
+}
+
+SearchView::Chart SearchView::makeChart(PolicyKind kind) {
+    Chart c;
+    auto* chart = new QChart;
+    const bool target = kind == PolicyKind::FixedP3;
+    chart->setTitle(target ? tr("FP3: interval ratio against the P3 target")
+                    : kind == PolicyKind::BaseStock ? tr("BS: cost against S")
+                                                    : tr("FOQ: cost against Q"));
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    chart->setTitleFont(titleFont);
+    chart->setMargins(QMargins(4, 2, 4, 2));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setBackgroundRoundness(0);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setFont(font());
+
+    c.x = new QValueAxis;
+    c.y = new QValueAxis;
+    c.x->setTitleText(target                          ? tr("P3 target")
+                      : kind == PolicyKind::BaseStock ? tr("S, items")
+                                                      : tr("Q, items"));
+    c.y->setTitleText(target ? tr("Interval ratio") : tr("Cost per period"));
+    chart->addAxis(c.x, Qt::AlignBottom);
+    chart->addAxis(c.y, Qt::AlignLeft);
+
+    if (!target) {
+        c.grid = new QLineSeries;
+        c.grid->setName(tr("Grid"));
+        c.grid->setColor(QColor(0x99, 0x99, 0x99));
+        c.grid->setPointsVisible(true);
+        chart->addSeries(c.grid);
+    }
+    c.evaluated = new QScatterSeries;
+    c.evaluated->setName(target ? tr("Steps") : tr("Evaluated"));
+    c.evaluated->setColor(QColor(0x1f, 0x5f, 0xbf));
+    c.evaluated->setBorderColor(QColor(0x1f, 0x5f, 0xbf));
+    c.evaluated->setMarkerSize(7);
+    chart->addSeries(c.evaluated);
+    if (target) {
+        threshold = new QLineSeries;
+        threshold->setName(tr("Threshold (2p + h) / h"));
+        threshold->setColor(Qt::darkGreen);
+        chart->addSeries(threshold);
+        auto* line = new QLineSeries;
+        line->setColor(Qt::red);
+        line->setName(tr("Optimum"));
+        c.optimum = line;
+    } else {
+        auto* point = new QScatterSeries;
+        point->setName(tr("Optimum"));
+        point->setColor(Qt::red);
+        point->setBorderColor(Qt::red);
+        point->setMarkerShape(QScatterSeries::MarkerShapeStar);
+        point->setMarkerSize(16);
+        c.optimum = point;
+    }
+    chart->addSeries(c.optimum);
+    for (QAbstractSeries* series : chart->series()) {
+        series->attachAxis(c.x);
+        series->attachAxis(c.y);
+    }
+
+    c.view = new QChartView(chart);
+    c.view->setObjectName(QStringLiteral("%1SearchChart").arg(NameOf(kind)));
+    c.view->setRenderHint(QPainter::Antialiasing);
+    c.view->setMinimumSize(260, 220);
+    c.summary = new QLabel;
+    c.summary->setObjectName(QStringLiteral("%1SearchSummary").arg(NameOf(kind)));
+    c.summary->setWordWrap(true);
+    c.summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return c;
+}
+
+void SearchView::showNoSearch() {
+    shown.clear();
+    head->setText(tr("No optimization has finished yet: Optimize parameters first."));
+    for (PolicyKind kind : kPolicies) {
+        Chart& c = charts[PolicyIndex(kind)];
+        c.evaluated->clear();
+        c.optimum->clear();
+        if (c.grid) c.grid->clear();
+        c.summary->clear();
+        c.searchText.clear();
+        rescale(kind);
+    }
+    threshold->clear();
+    gridButton->setEnabled(false);
+}
+
+void SearchView::showSearch(const ModelInputs& inputs, const std::vector<PolicyResult>& results) {
+    showNoSearch();
+    shown = results;
+    head->setText(tr("The searches of the optimization for E[D] %1, s(D) %2, L %3, h %4, p %5.")
+                      .arg(Shown(inputs.meanDemand), Shown(inputs.sdDemand), Shown(inputs.leadTime),
+                           Shown(inputs.holdingCost), Shown(inputs.penaltyCost)));
+    for (const PolicyResult& result : results) {
+        Chart& c = charts[PolicyIndex(result.kind)];
+        QList<QPointF> points;
+        for (const SearchPoint& point : result.searchPoints) points.append(Point(point));
+        c.evaluated->replace(points);
+        const int runs = static_cast<int>(result.searchPoints.size());
+        if (result.kind == PolicyKind::FixedP3) {
+            c.searchText =
+                tr("P3 target %1 after %2 steps; threshold %3. Costs %4 in the final run.")
+                    .arg(Fixed(result.parameter, 3))
+                    .arg(runs)
+                    .arg(Fixed(result.searchThreshold, 2), Fixed(result.costs, 2));
+        } else {
+            const QString name = result.kind == PolicyKind::BaseStock ? "S" : "Q";
+            c.optimum->replace({QPointF(static_cast<double>(result.parameter),
+                                        static_cast<double>(result.costs))});
+            c.searchText =
+                tr("%1 %2, costs %3; %4 points evaluated; within 1 % of the "
+                   "least cost: %1 %5 to %6.")
+                    .arg(name, Fixed(result.parameter, 2), Fixed(result.costs, 2))
+                    .arg(runs)
+                    .arg(Fixed(result.nearOptimalLow, 2), Fixed(result.nearOptimalHigh, 2));
+        }
+        c.summary->setText(c.searchText);
+        rescale(result.kind);
+    }
+    gridButton->setEnabled(true);
+}
+
+void SearchView::showGrids(const CostGridOutcome& outcome) {
+    for (const CostGrid& grid : outcome.grids) {
+        Chart& c = charts[PolicyIndex(grid.kind)];
+        if (!c.grid) continue;
+        QList<QPointF> points;
+        for (const SearchPoint& point : grid.points) points.append(Point(point));
+        c.grid->replace(points);
+        const QString name = grid.kind == PolicyKind::BaseStock ? "S" : "Q";
+        QString text = c.searchText;
+        if (const SearchPoint* least = Least(grid.points)) {
+            text += tr(" Grid of %1 points: least cost %2 at %3 %4")
+                        .arg(grid.points.size())
+                        .arg(Fixed(least->value, 2), name, Fixed(least->parameter, 2));
+            if (grid.withinOnePercent)
+                text += tr(", within 1 %: %1 %2 to %3")
+                            .arg(name, Fixed(grid.withinOnePercent->low, 2),
+                                 Fixed(grid.withinOnePercent->high, 2));
+            text += QLatin1Char('.');
+        }
+        c.summary->setText(text);
+        rescale(grid.kind);
+    }
+}
+
+void SearchView::rescale(PolicyKind kind) {
+    Chart& c = charts[PolicyIndex(kind)];
+    bool any = false;
+    double xLow = 0, xHigh = 1, yLow = 0, yHigh = 1;
+    const auto take = [&](const QList<QPointF>& points) {
+        for (const QPointF& p : points) {
+            if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
+            xLow = any ? std::min(xLow, p.x()) : p.x();
+            xHigh = any ? std::max(xHigh, p.x()) : p.x();
+            yLow = any ? std::min(yLow, p.y()) : p.y();
+            yHigh = any ? std::max(yHigh, p.y()) : p.y();
+            any = true;
+        }
+    };
+    take(c.evaluated->points());
+    if (c.grid) take(c.grid->points());
+    if (kind != PolicyKind::FixedP3) take(c.optimum->points());
+    const PolicyResult* result = nullptr;
+    for (const PolicyResult& r : shown)
+        if (r.kind == kind) result = &r;
+    if (kind == PolicyKind::FixedP3 && result) {
+        const double level = static_cast<double>(result->searchThreshold);
+        const double target = static_cast<double>(result->parameter);
+        take({QPointF(target, level)});
+    }
+    ApplyRange(c.x, xLow, xHigh);
+    ApplyRange(c.y, yLow, yHigh);
+    if (kind == PolicyKind::FixedP3 && result) {
+        // The threshold across the whole width, the optimum across the whole height.
+        const double level = static_cast<double>(result->searchThreshold);
+        const double target = static_cast<double>(result->parameter);
+        threshold->replace({QPointF(c.x->min(), level), QPointF(c.x->max(), level)});
+        c.optimum->replace({QPointF(target, c.y->min()), QPointF(target, c.y->max())});
+    }
+}
+
+}  // namespace quendar

@@ -1,0 +1,312 @@
+#include "app/search_view.h"
+
+#include <QAction>
+#include <QChartView>
+#include <QDialog>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QValueAxis>
+#include <QtTest>
+#include <memory>
+#include <optional>
+
+#include "app/main_window.h"
+#include "app/replications_dialog.h"
+#include "common/number_text.h"
+#include "optimization/cost_grid.h"
+#include "optimization/optimizer.h"
+
+using quendar::CostGridOutcome;
+using quendar::MainWindow;
+using quendar::ModelInputs;
+using quendar::PolicyKind;
+using quendar::PolicyResult;
+using quendar::SearchPoint;
+using quendar::SearchView;
+
+namespace {
+
+constexpr int kWorkTimeoutMs = 600'000;
+
+ModelInputs Inputs(quendar::Real leadTime) {
+    ModelInputs inputs;
+    inputs.meanDemand = 100;
+    inputs.sdDemand = 100;
+    inputs.leadTime = leadTime;
+    inputs.holdingCost = 1;
+    inputs.penaltyCost = 19;
+    return inputs;
+}
+
+QList<QPointF> Points(const std::vector<SearchPoint>& points) {
+    QList<QPointF> list;
+    for (const SearchPoint& p : points)
+        list.append(QPointF(static_cast<double>(p.parameter), static_cast<double>(p.value)));
+    return list;
+}
+
+// Stands in for the optimizer: three results at once with a few search points each, E[D] 100.
+quendar::Optimizer SearchedOptimizer() {
+    return [](const ModelInputs&, const quendar::OptimizationCallbacks&) {
+        quendar::OptimizationOutcome outcome;
+        const struct {
+            PolicyKind kind;
+            quendar::Real parameter, costs;
+            std::vector<SearchPoint> points;
+        } rows[] = {
+            {PolicyKind::BaseStock, 300, 180, {{200, 260}, {400, 190}, {300, 180}}},
+            {PolicyKind::OrderQuantity, 90, 400, {{50, 700}, {100, 420}, {90, 400}}},
+            {PolicyKind::FixedP3, 0.9L, 170, {{0.88L, 30}, {0.9L, 41}}},
+        };
+        for (const auto& row : rows) {
+            PolicyResult result;
+            result.kind = row.kind;
+            result.parameter = row.parameter;
+            result.costs = row.costs;
+            result.searchPoints = row.points;
+            result.searchThreshold = 39;
+            result.parameterText = quendar::FormatFixed(row.parameter, 8, 2);
+            outcome.results.push_back(result);
+        }
+        return outcome;
+    };
+}
+
+}  // namespace
+
+class SearchViewTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void chartsHoldThePointsTheCoreReturned();
+    void withoutASearchTheChartsAreEmpty();
+    void checksNeedAnOptimization_data();
+    void checksNeedAnOptimization();
+    void windowShowsTheSearchAndItsGrid();
+    void outOfSampleCheckShowsEachPolicy();
+    void outOfSampleCheckCanBeCancelled();
+
+  private:
+    void optimize();
+    void trigger(const QString& action) const;
+
+    std::unique_ptr<MainWindow> window;
+    QStringList messages;
+    std::optional<QString> typed;  // what the count prompt answers
+    QStringList prompts;
+};
+
+void SearchViewTest::initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+void SearchViewTest::init() {
+    messages.clear();
+    prompts.clear();
+    typed.reset();
+    window = std::make_unique<MainWindow>();
+    window->setMessageSink([this](const QString& text) { messages << text; });
+    window->setCountPrompt([this](const QString& title, const QString&, const QString&) {
+        prompts << title;
+        return typed;
+    });
+    window->setOptimizer(SearchedOptimizer());
+    window->show();
+}
+
+void SearchViewTest::cleanup() { window.reset(); }
+
+void SearchViewTest::trigger(const QString& action) const {
+    QAction* a = window->findChild<QAction*>(action);
+    QVERIFY2(a, qPrintable(action));
+    a->trigger();
+}
+
+void SearchViewTest::optimize() {
+    trigger(QStringLiteral("OptimizeAction"));
+    QTRY_VERIFY(!window->state().optimizationRunning);
+}
+
+// A real optimization and its grids: every point of every search and grid is in its chart, in
+// order, and the optimum, the threshold and the texts are those of the results.
+void SearchViewTest::chartsHoldThePointsTheCoreReturned() {
+    const ModelInputs inputs = Inputs(1);
+    const quendar::OptimizationOutcome outcome = quendar::RunOptimization(inputs);
+    QCOMPARE(outcome.results.size(), std::size_t{3});
+    const CostGridOutcome grids = quendar::EvaluateCostGrids(inputs, outcome.results, 4);
+    QCOMPARE(grids.grids.size(), std::size_t{2});
+
+    SearchView view;
+    view.showSearch(inputs, outcome.results);
+    view.showGrids(grids);
+    QCOMPARE(view.heading()->text(),
+             QStringLiteral("The searches of the optimization for E[D] 100, s(D) 100, L 1, h 1, "
+                            "p 19."));
+    for (const PolicyResult& r : outcome.results) {
+        QCOMPARE(view.evaluatedSeries(r.kind)->points(), Points(r.searchPoints));
+        QVERIFY(view.summary(r.kind)->text().contains(QString::fromStdString(
+            quendar::FormatFixed(r.parameter, 0, r.kind == PolicyKind::FixedP3 ? 3 : 2))));
+    }
+    for (const quendar::CostGrid& grid : grids.grids) {
+        QCOMPARE(view.gridSeries(grid.kind)->points(), Points(grid.points));
+        const PolicyResult& r = outcome.results[quendar::PolicyIndex(grid.kind)];
+        QCOMPARE(view.optimumSeries(grid.kind)->points(),
+                 QList<QPointF>{
+                     QPointF(static_cast<double>(r.parameter), static_cast<double>(r.costs))});
+        QVERIFY(view.summary(grid.kind)->text().contains(QStringLiteral("Grid of 5 points")));
+    }
+    const PolicyResult& fp3 = outcome.results[2];
+    const QList<QPointF> threshold = view.thresholdSeries()->points();
+    QCOMPARE(threshold.size(), 2);
+    QCOMPARE(threshold[0].y(), 39.0);
+    QCOMPARE(threshold[1].y(), 39.0);
+    const QList<QPointF> optimum = view.optimumSeries(PolicyKind::FixedP3)->points();
+    QCOMPARE(optimum.size(), 2);
+    QCOMPARE(optimum[0].x(), static_cast<double>(fp3.parameter));
+    QCOMPARE(optimum[1].x(), static_cast<double>(fp3.parameter));
+    // Every point lies inside its chart's axes.
+    for (PolicyKind kind : quendar::kPolicies) {
+        auto* x =
+            qobject_cast<QValueAxis*>(view.chartView(kind)->chart()->axes(Qt::Horizontal).first());
+        auto* y =
+            qobject_cast<QValueAxis*>(view.chartView(kind)->chart()->axes(Qt::Vertical).first());
+        for (const QPointF& p : view.evaluatedSeries(kind)->points()) {
+            QVERIFY(p.x() >= x->min() && p.x() <= x->max());
+            QVERIFY(p.y() >= y->min() && p.y() <= y->max());
+        }
+    }
+}
+
+void SearchViewTest::withoutASearchTheChartsAreEmpty() {
+    SearchView view;
+    QCOMPARE(view.heading()->text(),
+             QStringLiteral("No optimization has finished yet: Optimize parameters first."));
+    view.showSearch(Inputs(4), SearchedOptimizer()(Inputs(4), {}).results);
+    QCOMPARE(view.evaluatedSeries(PolicyKind::BaseStock)->count(), 3);
+    view.showNoSearch();
+    for (PolicyKind kind : quendar::kPolicies) {
+        QCOMPARE(view.evaluatedSeries(kind)->count(), 0);
+        QCOMPARE(view.optimumSeries(kind)->count(), 0);
+    }
+    QCOMPARE(view.thresholdSeries()->count(), 0);
+    QVERIFY(!view.findChild<QPushButton*>(QStringLiteral("CostGridButton"))->isEnabled());
+}
+
+void SearchViewTest::checksNeedAnOptimization_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("grid") << "CostGridAction"
+                          << "Optimize parameters first: the cost grid lies around the optima of "
+                             "an optimization.";
+    QTest::newRow("replications")
+        << "OutOfSampleAction"
+        << "Optimize parameters first: the out-of-sample check runs the optima of an "
+           "optimization again.";
+}
+
+void SearchViewTest::checksNeedAnOptimization() {
+    QFETCH(QString, action);
+    QFETCH(QString, message);
+    typed = QStringLiteral("4");
+    trigger(action);
+    QCOMPARE(messages, QStringList{message});
+    QVERIFY(prompts.isEmpty());
+    QVERIFY(!window->state().checkRunning);
+}
+
+// The menu opens the view on the last optimization's searches; a refused count changes nothing;
+// the grid, evaluated on the inputs of that optimization, appears in the view.
+void SearchViewTest::windowShowsTheSearchAndItsGrid() {
+    optimize();
+    trigger(QStringLiteral("SearchViewAction"));
+    SearchView* view = window->searchView();
+    QVERIFY(view && view->isVisible());
+    QCOMPARE(view->evaluatedSeries(PolicyKind::BaseStock)->points(),
+             (QList<QPointF>{{200, 260}, {400, 190}, {300, 180}}));
+    QCOMPARE(view->gridSeries(PolicyKind::BaseStock)->count(), 0);
+
+    for (const char* text : {"abc", "1", "2.5"}) {
+        typed = QString::fromLatin1(text);
+        trigger(QStringLiteral("CostGridAction"));
+        QVERIFY(!window->state().checkRunning);
+    }
+    QCOMPARE(messages,
+             (QStringList{"Grid intervals must be a number (it reads \"abc\").",
+                          "Grid intervals must be a whole number from 2 to 1000 (it reads 1).",
+                          "Grid intervals must be a whole number from 2 to 1000 (it reads 2.5)."}));
+    typed.reset();  // declined
+    trigger(QStringLiteral("CostGridAction"));
+    QVERIFY(!window->state().checkRunning);
+
+    typed = QStringLiteral("2");
+    messages.clear();
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("CostGridButton")),
+                      Qt::LeftButton);
+    QVERIFY(window->state().checkRunning);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->state().checkRunning, kWorkTimeoutMs);
+    QVERIFY(messages.isEmpty());
+    const QList<QPointF> bs = view->gridSeries(PolicyKind::BaseStock)->points();
+    QCOMPARE(bs.size(), 3);
+    QCOMPARE(bs[0].x(), 200.0);
+    QCOMPARE(bs[1].x(), 300.0);
+    QCOMPARE(bs[2].x(), 400.0);
+    QCOMPARE(view->gridSeries(PolicyKind::OrderQuantity)->points().size(), 3);
+    QCOMPARE(view->gridSeries(PolicyKind::OrderQuantity)->points()[1].x(), 75.0);
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("StatusText"))->text(),
+             QStringLiteral("Cost grid evaluated: 3 points each of S and Q."));
+
+    // A new optimization's search replaces the old one and its grid.
+    optimize();
+    QCOMPARE(view->gridSeries(PolicyKind::BaseStock)->count(), 0);
+    QCOMPARE(view->evaluatedSeries(PolicyKind::BaseStock)->count(), 3);
+}
+
+void SearchViewTest::outOfSampleCheckShowsEachPolicy() {
+    optimize();
+    typed = QStringLiteral("1");
+    trigger(QStringLiteral("OutOfSampleAction"));
+    QCOMPARE(messages,
+             QStringList{"Replications must be a whole number from 2 to 1000 (it reads 1)."});
+    messages.clear();
+    typed = QStringLiteral("2");
+    trigger(QStringLiteral("OutOfSampleAction"));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->state().checkRunning, kWorkTimeoutMs);
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+    quendar::ReplicationsDialog* dialog = window->replicationsView();
+    QVERIFY(dialog && dialog->isVisible());
+    QTableWidget* table = dialog->table();
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(table->verticalHeaderItem(0)->text(), QStringLiteral("BS"));
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("300.00"));
+    QCOMPARE(table->item(2, 0)->text(), QStringLiteral("0.900"));
+    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("180.00"));
+    QVERIFY(table->item(0, 1)->text().contains(QStringLiteral(" \u00b1 ")));
+    QCOMPARE(table->item(1, 6)->text(), QStringLiteral("0.00"));
+    QCOMPARE(dialog->comparisons()->text().count(QStringLiteral(" per period")), 3);
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("StatusText"))->text(),
+             QStringLiteral("Out-of-sample check finished: 2 replications."));
+}
+
+void SearchViewTest::outOfSampleCheckCanBeCancelled() {
+    optimize();
+    typed = QStringLiteral("300");
+    trigger(QStringLiteral("OutOfSampleAction"));
+    QVERIFY(window->state().checkRunning);
+    auto* progress = window->findChild<QDialog*>(QStringLiteral("CheckProgress"));
+    QVERIFY(progress && progress->isVisible());
+    progress->reject();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->state().checkRunning, kWorkTimeoutMs);
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("StatusText"))->text(),
+             QStringLiteral("Out-of-sample check cancelled."));
+    QVERIFY(!window->replicationsView());
+    QVERIFY(messages.isEmpty());
+}
+
+QTEST_MAIN(SearchViewTest)
+#include "search_view_test.moc"
