@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "stochastic/demand.h"
@@ -78,52 +81,111 @@ TEST(MostReplications, CountsTheStretchesThatFitTheCycle) {
     }
 }
 
-// Draws out, state by state, the stretches of the optimization's two streams and of the streams
-// of replications 1, 2, ... over their longest runs, and counts the states drawn twice.
-class DrawnStates {
+// The place of a state on the generator's cycle: the n with 8192^n = state (mod m), found by
+// baby steps and giant steps (m - 1 < 8192^2).
+class CyclePositions {
   public:
-    explicit DrawnStates(const RunDraws& perRun) : perRun(perRun) {
-        const DemandStreams optimization = SeededDemandStreams(6);
-        Mark(optimization.choiceStream.state, perRun.choice);
-        Mark(optimization.phaseStream.state, perRun.phase);
+    CyclePositions() {
+        std::int64_t x = 1;
+        for (std::int64_t j = 0; j < kSteps; ++j) {
+            baby.emplace(x, j);
+            x = MultiplyModulo(x, 8192);
+        }
+        giant = AdvanceStream(1, kCycleLength - kSteps);  // 8192^-kSteps
     }
-    void AddReplication(std::int64_t r) {
-        const DemandStreams streams = ReplicationStreams(perRun, r);
-        Mark(streams.choiceStream.state, perRun.choice);
-        Mark(streams.phaseStream.state, perRun.phase);
+    std::int64_t operator()(std::int64_t state) const {
+        std::int64_t y = state;
+        for (std::int64_t i = 0; i < kSteps; ++i) {
+            if (const auto found = baby.find(y); found != baby.end()) {
+                return (i * kSteps + found->second) % kCycleLength;
+            }
+            y = MultiplyModulo(y, giant);
+        }
+        return -1;
     }
-    std::int64_t DrawnTwice() const { return twice; }
 
   private:
-    void Mark(std::int64_t start, std::int64_t draws) {
-        RandomStream stream{start};
-        for (std::int64_t n = 0; n < draws; ++n) {
-            DrawUniform(stream);
-            const auto state = static_cast<std::size_t>(stream.state);
-            if (drawn[state]) ++twice;
-            drawn[state] = true;
-        }
-    }
-
-    RunDraws perRun;
-    std::vector<bool> drawn = std::vector<bool>(static_cast<std::size_t>(kModulus), false);
-    std::int64_t twice = 0;
+    static constexpr std::int64_t kSteps = 8192;
+    std::unordered_map<std::int64_t, std::int64_t> baby;
+    std::int64_t giant = 0;
 };
+
+// A stream from `start` that draws `draws` uniforms takes the states of the cycle positions
+// after the start's: position(start) + 1 .. + draws.
+struct Stretch {
+    std::int64_t start;
+    std::int64_t draws;
+};
+
+std::vector<Stretch> Stretches(const RunDraws& perRun, std::int64_t replications) {
+    const DemandStreams optimization = SeededDemandStreams(6);
+    std::vector<Stretch> stretches{{optimization.choiceStream.state, perRun.choice},
+                                   {optimization.phaseStream.state, perRun.phase}};
+    for (std::int64_t r = 1; r <= replications; ++r) {
+        const DemandStreams streams = ReplicationStreams(perRun, r);
+        stretches.push_back({streams.choiceStream.state, perRun.choice});
+        stretches.push_back({streams.phaseStream.state, perRun.phase});
+    }
+    return stretches;
+}
+
+// Whether the stretches share no position: in the order of their starts on the cycle, each ends
+// before the next begins, the last before the first comes round again.
+bool Disjoint(const CyclePositions& position, const std::vector<Stretch>& stretches) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> placed;
+    for (const Stretch& s : stretches) placed.emplace_back(position(s.start), s.draws);
+    std::sort(placed.begin(), placed.end());
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const std::int64_t next =
+            i + 1 < placed.size() ? placed[i + 1].first : placed.front().first + kCycleLength;
+        if (placed[i].first + placed[i].second > next) return false;
+    }
+    return true;
+}
 
 // The streams of as many replications as fit share no state with each other or with the
 // optimization's streams over the longest run; one replication more would. The design-time
 // demand (one phase a period) and s(D) 30 (up to twelve).
 TEST(ReplicationStreams, AreDisjointUpToTheMostThatFit) {
+    const CyclePositions position;
+    const SeedTable seeds = FillSeedTable(4);
+    ASSERT_EQ(position(seeds[4]) - position(seeds[3]), kSeedSpacing);
     for (const RunDraws perRun :
          {RunDraws{kPeriods, kPeriods}, RunDraws{kPeriods, 12 * kPeriods}}) {
         const std::int64_t most = MostReplications(perRun);
         const std::string name = "phases " + std::to_string(perRun.phase);
-        DrawnStates states(perRun);
-        for (std::int64_t r = 1; r <= most; ++r) states.AddReplication(r);
-        EXPECT_EQ(states.DrawnTwice(), 0) << name;
-        states.AddReplication(most + 1);
-        EXPECT_GT(states.DrawnTwice(), 0) << name;
+        EXPECT_TRUE(Disjoint(position, Stretches(perRun, most))) << name;
+        EXPECT_FALSE(Disjoint(position, Stretches(perRun, most + 1))) << name;
     }
+}
+
+// The same drawn out state by state for the stretches at both ends of the layout: the
+// optimization's, the first two replications' and the last one's share no state; the
+// replication after the last shares states with the optimization's choice stream.
+TEST(ReplicationStreams, DrawNoStateTwice) {
+    const RunDraws perRun{kPeriods, kPeriods};
+    const std::int64_t most = MostReplications(perRun);
+    std::vector<bool> drawn(static_cast<std::size_t>(kModulus), false);
+    const auto twice = [&](const Stretch& stretch) {
+        std::int64_t count = 0;
+        RandomStream stream{stretch.start};
+        for (std::int64_t n = 0; n < stretch.draws; ++n) {
+            DrawUniform(stream);
+            if (drawn[static_cast<std::size_t>(stream.state)]) ++count;
+            drawn[static_cast<std::size_t>(stream.state)] = true;
+        }
+        return count;
+    };
+    const std::vector<Stretch> all = Stretches(perRun, most + 1);
+    const std::size_t last = all.size() - 2;  // replication most + 1
+    for (std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3},
+                          std::size_t{4}, std::size_t{5}, last - 2, last - 1}) {
+        EXPECT_EQ(twice(all[i]), 0) << i;
+    }
+    // It comes round into the first 35087 states of the choice stream after seed 3.
+    EXPECT_EQ(
+        twice(all[last]) + twice(all[last + 1]),
+        (most + 1) * (perRun.choice + perRun.phase) + kSeedSpacing + perRun.phase - kCycleLength);
 }
 
 // The streams start where the layout puts them: replication 1's choice stream right after the
