@@ -126,11 +126,11 @@ BranchMoments<T> Branch(std::int32_t k, T x, T r, const ScaledSum<T>* s) {
 // Saves the floating-point fault flags and puts them back: what the written form raised before
 // it was replaced is not a fault of the result.
 class SavedFaultFlags {
-public:
+  public:
     SavedFaultFlags() { std::fegetexceptflag(&flags_, FE_ALL_EXCEPT); }
     void Restore() const { std::fesetexceptflag(&flags_, FE_ALL_EXCEPT); }
 
-private:
+  private:
     std::fexcept_t flags_;
 };
 

@@ -32,8 +32,12 @@ TEST(OptimizeCommand, RefusesBadInputsAndReportsFaults) {
         {"--sd", 2, "--sd"},
         {"--periods 5", 2, "--periods"},
         {"--mean 1e99999", 2, "E[D] must be a finite number"},
-        // Valid inputs whose costs overflow the extended range.
-        {"--mean 1e4900 --sd 1e4900 --penalty-cost 1e40", 3, "Floating point overflow"},
+        // Inputs whose costs would overflow a run's sums, and demand the optimization cannot
+        // draw in time or cannot draw as entered.
+        {"--mean 1e4900 --sd 1e4900 --penalty-cost 1e40", 2, "E[D] must be at most 1e100"},
+        {"--penalty-cost 1e101", 2, "p must be at most 1e100"},
+        {"--sd 1.5", 2, "s(D) must be 0 (demand without variation) or at least 2"},
+        {"--sd 1e6", 2, "s(D) must be at most 300 times E[D] (here 30000)"},
     };
     for (const RefusedCase& c : table) {
         const CliResult result = RunCli(std::string("optimize ") + c.arguments);
