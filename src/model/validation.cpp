@@ -42,6 +42,10 @@ std::optional<std::string> MessageOf(const Check& check) {
 // stay below 1e200 within it.
 constexpr Real kLargestValue = 1e100L;
 
+// Below this, squares of E[D] and s(D) underflow (from about 1e-2466 they are 0, and the demand
+// model divides one by the other).
+constexpr Real kSmallestMean = 1e-100L;
+
 // A value of E[D], s(D), S, Q, h or p: finite, within kLargestValue.
 Check TooLarge(InputField field, Real x) {
     if (auto m = NotFinite(field, x)) return m;
@@ -55,6 +59,11 @@ Check DemandAndLeadTime(const ModelInputs& in, std::int64_t maxPhases, const cha
     if (auto m = TooLarge(InputField::MeanDemand, in.meanDemand)) return m;
     if (!(in.meanDemand > 0))
         return Refuse(InputField::MeanDemand, "must be greater than 0", in.meanDemand);
+    if (!(in.meanDemand >= kSmallestMean))
+        return Refuse(InputField::MeanDemand,
+                      "must be at least 1e-100: the demand model squares it, and a smaller value "
+                      "vanishes in the square",
+                      in.meanDemand);
     if (auto m = Negative(InputField::SdDemand, in.sdDemand)) return m;
     if (in.sdDemand > 0) {
         if (!(in.sdDemand <= kMaxDemandCv * in.meanDemand)) {

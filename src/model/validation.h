@@ -38,7 +38,7 @@ inline constexpr Real kMaxDemandCv = 300;
 inline constexpr std::int64_t kMaxExperimentPhases = 10000;
 inline constexpr std::int64_t kMaxOptimizationPhases = 2500;
 
-// E[D] > 0 and at most 1e100; s(D) = 0, or positive, at most kMaxDemandCv E[D] and with at most
+// E[D] from 1e-100 to 1e100; s(D) = 0, or positive, at most kMaxDemandCv E[D] and with at most
 // kMaxExperimentPhases phases; L rounds to 1 .. 1200; every value finite.
 std::optional<std::string> ValidateDemandAndLeadTime(const ModelInputs& inputs);
 

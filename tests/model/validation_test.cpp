@@ -34,6 +34,8 @@ TEST(ValidateExperimentInputs, RefusesWhatNoExperimentCanRun) {
          "s(D) must be at most 300 times E[D] (here 30000): beyond that the random numbers"},
         {"sd of a tiny mean", [](ModelInputs& m) { m.meanDemand = 1e-9L; },
          "s(D) must be at most 300 times E[D] (here 3e-07)"},
+        {"mean below 1e-100", [](ModelInputs& m) { m.meanDemand = 1e-3001L, m.sdDemand = 0; },
+         "E[D] must be at least 1e-100: the demand model squares it"},
         {"mean above 1e100", [](ModelInputs& m) { m.meanDemand = m.sdDemand = 1.1e100L; },
          "E[D] must be at most 1e100: larger values can overflow the sums of a run"},
         {"S above 1e100", [](ModelInputs& m) { m.baseStockLevel = 1e4000L; },
