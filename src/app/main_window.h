@@ -133,6 +133,7 @@ class MainWindow : public QMainWindow {
     std::string traceCsv;         // the CSV lines of the current experiment's periods
     QMenu* recentMenu = nullptr;  // where the focus goes back when the work ends
     int optimizationId = 0;  // tells reports of a finished or abandoned task from the current one
+    std::array<bool, 3> staleBeforeOptimization{};  // the rows' marks when it started
 
     QLineEdit* meanDemandEdit = nullptr;   // Edit1
     QLineEdit* sdDemandEdit = nullptr;     // Edit2
