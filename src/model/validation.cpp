@@ -36,19 +36,58 @@ std::optional<std::string> MessageOf(const Check& check) {
     return check->message;
 }
 
-Check DemandAndLeadTime(const ModelInputs& in) {
-    if (auto m = NotFinite(InputField::MeanDemand, in.meanDemand)) return m;
+// Above this, a quantity or cost could carry an evaluation run's sums, squares and products
+// beyond the floating-point range of their double-precision estimates (measured: the
+// optimization faults from E[D] = 1e310, the experiment from 1e2500); costs times quantities
+// stay below 1e200 within it.
+constexpr Real kLargestValue = 1e100L;
+
+// Below this, squares of E[D] and s(D) underflow (from about 1e-2466 they are 0, and the demand
+// model divides one by the other).
+constexpr Real kSmallestMean = 1e-100L;
+
+// A value of E[D], s(D), S, Q, h or p: finite, within kLargestValue.
+Check TooLarge(InputField field, Real x) {
+    if (auto m = NotFinite(field, x)) return m;
+    if (x > kLargestValue)
+        return Refuse(field, "must be at most 1e100: larger values can overflow the sums of a run",
+                      x);
+    return std::nullopt;
+}
+
+Check DemandAndLeadTime(const ModelInputs& in, std::int64_t maxPhases, const char* work) {
+    if (auto m = TooLarge(InputField::MeanDemand, in.meanDemand)) return m;
     if (!(in.meanDemand > 0))
         return Refuse(InputField::MeanDemand, "must be greater than 0", in.meanDemand);
+    if (!(in.meanDemand >= kSmallestMean))
+        return Refuse(InputField::MeanDemand,
+                      "must be at least 1e-100: the demand model squares it, and a smaller value "
+                      "vanishes in the square",
+                      in.meanDemand);
     if (auto m = Negative(InputField::SdDemand, in.sdDemand)) return m;
     if (in.sdDemand > 0) {
+        if (!(in.sdDemand <= kMaxDemandCv * in.meanDemand)) {
+            return Refuse(InputField::SdDemand,
+                          "must be at most 300 times E[D] (here " +
+                              Shown(kMaxDemandCv * in.meanDemand) +
+                              "): beyond that the random numbers draw the demand model's rare "
+                              "large demands too seldom for the simulated demand to keep the "
+                              "entered E[D] and s(D)",
+                          in.sdDemand);
+        }
+        // The fit's phase count trunc(1 / a), a the squared coefficient of variation.
         const Real ratio = in.sdDemand / in.meanDemand;
         const Real a = ratio * ratio;
-        if (!(1 / a < 2147483647.0L))
+        if (!(1 / a < static_cast<Real>(maxPhases + 1))) {
+            const Real least = in.meanDemand / std::sqrt(static_cast<Real>(maxPhases));
             return Refuse(InputField::SdDemand,
-                          "must be 0 or large enough that the phase count (E[D] / s(D))^2 of the "
-                          "demand fit stays below 2147483647",
+                          "must be 0 (demand without variation) or at least " + Shown(least) +
+                              ", E[D] / " + Shown(std::sqrt(static_cast<Real>(maxPhases))) +
+                              ": with less, each demand is drawn as the sum of more than " +
+                              std::to_string(maxPhases) + " random phases and " + work +
+                              " takes too long",
                           in.sdDemand);
+        }
     }
     if (auto m = NotFinite(InputField::LeadTime, in.leadTime)) return m;
     const Real rounded = RoundHalfEven(in.leadTime);
@@ -61,7 +100,9 @@ Check DemandAndLeadTime(const ModelInputs& in) {
 // Costs are never negative, whichever action uses them.
 Check Costs(const ModelInputs& in) {
     if (auto m = Negative(InputField::HoldingCost, in.holdingCost)) return m;
+    if (auto m = TooLarge(InputField::HoldingCost, in.holdingCost)) return m;
     if (auto m = Negative(InputField::PenaltyCost, in.penaltyCost)) return m;
+    if (auto m = TooLarge(InputField::PenaltyCost, in.penaltyCost)) return m;
     return std::nullopt;
 }
 
@@ -74,14 +115,17 @@ std::optional<InputRefusal> RefuseFieldText(InputField field, std::string_view t
 }
 
 std::optional<std::string> ValidateDemandAndLeadTime(const ModelInputs& in) {
-    return MessageOf(DemandAndLeadTime(in));
+    return MessageOf(DemandAndLeadTime(in, kMaxExperimentPhases, "a period of the experiment"));
 }
 
 std::optional<InputRefusal> RefuseExperimentInputs(const ModelInputs& in) {
-    if (auto m = DemandAndLeadTime(in)) return m;
+    if (auto m = DemandAndLeadTime(in, kMaxExperimentPhases, "a period of the experiment"))
+        return m;
     if (auto m = Costs(in)) return m;
     if (auto m = Negative(InputField::BaseStockLevel, in.baseStockLevel)) return m;
+    if (auto m = TooLarge(InputField::BaseStockLevel, in.baseStockLevel)) return m;
     if (auto m = Negative(InputField::OrderQuantity, in.orderQuantity)) return m;
+    if (auto m = TooLarge(InputField::OrderQuantity, in.orderQuantity)) return m;
     if (auto m = Negative(InputField::TargetP3, in.targetP3)) return m;
     if (!(in.targetP3 < 1))
         return Refuse(InputField::TargetP3,
@@ -105,7 +149,7 @@ std::optional<std::string> ValidateSimulationSpeed(Real simulationSpeed) {
 }
 
 std::optional<InputRefusal> RefuseOptimizationInputs(const ModelInputs& in) {
-    if (auto m = DemandAndLeadTime(in)) return m;
+    if (auto m = DemandAndLeadTime(in, kMaxOptimizationPhases, "the optimization")) return m;
     if (auto m = Costs(in)) return m;
     if (!(in.holdingCost > 0))
         return Refuse(InputField::HoldingCost, "must be greater than 0", in.holdingCost);

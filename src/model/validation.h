@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,12 +24,27 @@ struct InputRefusal {
 // quotes the text.
 std::optional<InputRefusal> RefuseFieldText(InputField field, std::string_view text);
 
-// E[D] > 0; s(D) >= 0 and, when positive, large enough that the phase count trunc(1 / a) of the
-// demand fit fits a 32-bit integer; L rounds to 1 .. 1200; every value finite.
+// The largest coefficient of variation s(D) / E[D]. Beyond it the fitted hyperexponential puts
+// less than about 1e-5 on its branch of large demands, and the generator's uniforms, steps of
+// 1 / 67099547, give that branch a probability off by enough to move the simulated mean by more
+// than 0.1 % (at 300: at most 0.085 % for the mean, 0.057 % for s(D); at 1e4 the branch is never
+// drawn and the demand has a mean of E[D] / 4).
+inline constexpr Real kMaxDemandCv = 300;
+
+// The largest phase count trunc((E[D] / s(D))^2) of the demand fit: each demand is the sum of that
+// many exponential phases, and the fixed-P3 rule sums series of about as many terms. Measured on
+// the design-time inputs with s(D) lowered: at 10 000 phases (s(D) 1 % of E[D]) a period of the
+// experiment takes about 3 ms, at 2 500 (2 %) the whole optimization about a minute.
+inline constexpr std::int64_t kMaxExperimentPhases = 10000;
+inline constexpr std::int64_t kMaxOptimizationPhases = 2500;
+
+// E[D] from 1e-100 to 1e100; s(D) = 0, or positive, at most kMaxDemandCv E[D] and with at most
+// kMaxExperimentPhases phases; L rounds to 1 .. 1200; every value finite.
 std::optional<std::string> ValidateDemandAndLeadTime(const ModelInputs& inputs);
 
-// The experiment's inputs: the demand and lead-time rules, the cost rules (h >= 0, p >= 0), S and
-// Q finite and not negative, P3 from 0 to below 1 (no order can reach a target of 1 or more).
+// The experiment's inputs: the demand and lead-time rules, the cost rules (0 <= h, p <= 1e100), S
+// and Q finite, not negative and at most 1e100, P3 from 0 to below 1 (no order can reach a target
+// of 1 or more).
 std::optional<InputRefusal> RefuseExperimentInputs(const ModelInputs& inputs);
 std::optional<std::string> ValidateExperimentInputs(const ModelInputs& inputs);
 
@@ -36,7 +52,8 @@ std::optional<std::string> ValidateExperimentInputs(const ModelInputs& inputs);
 std::optional<InputRefusal> RefuseSimulationSpeed(Real simulationSpeed);
 std::optional<std::string> ValidateSimulationSpeed(Real simulationSpeed);
 
-// The optimization's inputs: the demand and lead-time rules, the cost rules and h > 0.
+// The optimization's inputs: the demand and lead-time rules with at most kMaxOptimizationPhases
+// phases, the cost rules and h > 0.
 std::optional<InputRefusal> RefuseOptimizationInputs(const ModelInputs& inputs);
 std::optional<std::string> ValidateOptimizationInputs(const ModelInputs& inputs);
 

@@ -24,7 +24,11 @@ constexpr Real kSafeExponent = 10000;
 
 FixedP3OrderRule::FixedP3OrderRule(std::int32_t L, Real targetP3, Real meanDemand, Real sdDemand,
                                    bool allowShortcut)
-    : noStockout_(L, meanDemand, sdDemand), L_(L), targetP3_(targetP3), meanDemand_(meanDemand) {
+    : noStockout_(L, meanDemand, sdDemand),
+      L_(L),
+      targetP3_(targetP3),
+      meanDemand_(meanDemand),
+      sdDemand_(sdDemand) {
     anchors_.reserve(64);
     curvature_ = 1 / static_cast<double>(meanDemand);
     // For s(D) <= E[D] every carried quantity is fitted by an Erlang mixture of one rate, whose
@@ -284,10 +288,10 @@ FixedP3Bracket FixedP3OrderRule::ExactBracket() {
 Real FixedP3OrderRule::Order(std::span<const Real> pipeline, Real onHand) {
     pipeline_ = pipeline;
     onHand_ = onHand;
-    if (!shortcut_) return ExactBracket().Order();
+    if (!shortcut_) return ExactBracket().Order(sdDemand_);
     bool safe = onHand <= safeStock_;
     for (std::int32_t j = 1; j <= L_ - 1; ++j) safe = safe && pipeline[j] <= safeStock_;
-    if (!safe) return ExactBracket().Order();
+    if (!safe) return ExactBracket().Order(sdDemand_);
 
     // The search as written raises no fault flag here; the shortcut must not either. Should it
     // (its own arithmetic included), the flags it raised are cleared and the order searched as
@@ -346,8 +350,8 @@ Real FixedP3OrderRule::Order(std::span<const Real> pipeline, Real onHand) {
     }
     const int raised = std::fetestexcept(kFloatingPointFaults) & ~faultsBefore;
     if (raised != 0) std::feclearexcept(raised);
-    if (!sound || raised != 0) return ExactBracket().Order();
-    return bracket->Order();
+    if (!sound || raised != 0) return ExactBracket().Order(sdDemand_);
+    return bracket->Order(sdDemand_);
 }
 
 }  // namespace quendar

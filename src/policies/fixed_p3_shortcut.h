@@ -74,6 +74,7 @@ class FixedP3OrderRule {
     std::int32_t L_;
     Real targetP3_;
     Real meanDemand_;
+    Real sdDemand_;
     bool shortcut_ = false;
     Real safeOrder_ = 0;  // orders up to this raise no fault flag in F
     Real safeStock_ = 0;  // nor do stocks and outstanding orders up to this

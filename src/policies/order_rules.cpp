@@ -14,7 +14,7 @@ Real FixedP3Order(std::span<const Real> pipeline, std::int32_t L, Real targetP3,
                           NoStockoutProbability(pipeline, L, onHand, meanDemand, sdDemand, x);
                },
                meanDemand)
-        .Order();
+        .Order(sdDemand);
 }
 
 Real DecideOrder(PolicyKind kind, const PolicyState& state, const ModelInputs& inputs,

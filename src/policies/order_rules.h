@@ -26,7 +26,7 @@ inline constexpr int kMaxP3Doublings = 256;
 // outstanding orders after this period's shift, entry 1 first; onHand is the stock after this
 // period's receipt. A candidate suffices when P3 < F(candidate). The bracket starts at [0, E[D]]
 // or is doubled until it suffices, and is bisected until it is narrower than 0.001 or than 0.00001
-// of its lower end; the order is its midpoint.
+// of its lower end; the order is its midpoint (its upper end for s(D) = 0, see FixedP3Bracket).
 Real FixedP3Order(std::span<const Real> pipeline, std::int32_t L, Real targetP3, Real onHand,
                   Real meanDemand, Real sdDemand);
 
@@ -35,7 +35,15 @@ struct FixedP3Bracket {
     bool zero = false;
     Real lo = 0;
     Real hi = 0;
-    Real Order() const { return zero ? Real{0} : (lo + hi) / 2; }
+    // The order: the bracket's midpoint, where F crosses the target as closely as the search can
+    // tell. With deterministic demand (s(D) = 0) F is a step from 0 to 1 at the order that covers
+    // the demand exactly, anywhere within the bracket; its midpoint would fall short of that by up
+    // to half the bracket's width in every period, a stock-out each time, so the order is the
+    // bracket's upper end, the least order known to suffice.
+    Real Order(Real sdDemand) const {
+        if (zero) return 0;
+        return sdDemand == 0 ? hi : (lo + hi) / 2;
+    }
 };
 
 // The bisection of FixedP3Order from the bracket [lo, hi].

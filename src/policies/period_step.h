@@ -50,6 +50,10 @@ struct PeriodObserver {
     Lost lost;
     Covered covered;
 };
+// Written out for compilers that do not deduce an aggregate's arguments (clang before 17).
+template <class Received, class Ordered, class Lost, class Covered>
+PeriodObserver(Received, Ordered, Lost, Covered)
+    -> PeriodObserver<Received, Ordered, Lost, Covered>;
 
 inline constexpr auto kIgnorePeriod = PeriodObserver{[](Real) {}, [](Real) {}, [](Real) {}, [] {}};
 

@@ -1,6 +1,9 @@
 #include "stochastic/erlang.h"
 
+#include <cmath>
+
 #include "common/exact_math.h"
+#include "stochastic/erlang_scaled_sums.h"
 
 namespace quendar {
 
@@ -14,30 +17,71 @@ Real PartialExpSum(std::int32_t n, Real z) {
     return sum;
 }
 
+namespace {
+
+// Each function as written; where z = r x lies beyond the written form's range and its result
+// overflowed, from the scaled sums instead, the flags of the overflow put back as they were.
+template <class Written, class Scaled>
+Real WrittenOrScaled(Real z, Written written, Scaled scaled) {
+    if (!(z > erlang_scaled::SafeZ<Real>())) return written();
+    const erlang_scaled::SavedFaultFlags saved;
+    const Real result = written();
+    if (std::isfinite(result)) return result;
+    saved.Restore();
+    return scaled();
+}
+
+erlang_scaled::BranchMoments<Real> ScaledBranch(std::int32_t k, Real x, Real r) {
+    erlang_scaled::ScaledSum<Real> sums[4];  // S(k - 2) .. S(k + 1)
+    erlang_scaled::PrefixSums<Real>(static_cast<std::int64_t>(k) - 2, 4, r * x, sums);
+    return erlang_scaled::Branch<Real>(k, x, r, sums);
+}
+
+}  // namespace
+
 Real ErlangTail(std::int32_t k, Real x, Real r) {
-    const Real s = PartialExpSum(k - 1, r * x);
-    const Real e = Exp((-r) * x);
-    return s * e;
+    return WrittenOrScaled(
+        r * x,
+        [&] {
+            const Real s = PartialExpSum(k - 1, r * x);
+            const Real e = Exp((-r) * x);
+            return s * e;
+        },
+        [&] {
+            erlang_scaled::ScaledSum<Real> sum;
+            erlang_scaled::PrefixSums<Real>(static_cast<std::int64_t>(k) - 1, 1, r * x, &sum);
+            return sum.value * erlang_scaled::ScaledExp(r * x, sum.scale);
+        });
 }
 
 Real ErlangLoss1(std::int32_t k, Real x, Real r) {
-    const Real z = r * x;
-    const Real s1 = PartialExpSum(k - 1, z);
-    const Real s2 = PartialExpSum(k - 2, z);
-    const Real e = Exp((-r) * x);
-    const Real kk = static_cast<Real>(k);
-    return ((kk / r) * s1 - x * s2) * e;
+    return WrittenOrScaled(
+        r * x,
+        [&] {
+            const Real z = r * x;
+            const Real s1 = PartialExpSum(k - 1, z);
+            const Real s2 = PartialExpSum(k - 2, z);
+            const Real e = Exp((-r) * x);
+            const Real kk = static_cast<Real>(k);
+            return ((kk / r) * s1 - x * s2) * e;
+        },
+        [&] { return ScaledBranch(k, x, r).loss1; });
 }
 
 Real ErlangLoss2(std::int32_t k, Real x, Real r) {
-    const Real z = r * x;
-    const Real sUp = PartialExpSum(k + 1, z);
-    const Real sMid = PartialExpSum(k, z);
-    const Real sLow = PartialExpSum(k - 1, z);
-    const Real e = Exp((-r) * x);
-    const Real kk = static_cast<Real>(k);
-    const Real kNext = static_cast<Real>(static_cast<std::int64_t>(k) + 1);
-    return ((kk * kNext) / r / r * sUp - (2 * x) * kk / r * sMid + (x * x) * sLow) * e;
+    return WrittenOrScaled(
+        r * x,
+        [&] {
+            const Real z = r * x;
+            const Real sUp = PartialExpSum(k + 1, z);
+            const Real sMid = PartialExpSum(k, z);
+            const Real sLow = PartialExpSum(k - 1, z);
+            const Real e = Exp((-r) * x);
+            const Real kk = static_cast<Real>(k);
+            const Real kNext = static_cast<Real>(static_cast<std::int64_t>(k) + 1);
+            return ((kk * kNext) / r / r * sUp - (2 * x) * kk / r * sMid + (x * x) * sLow) * e;
+        },
+        [&] { return ScaledBranch(k, x, r).loss2; });
 }
 
 namespace {

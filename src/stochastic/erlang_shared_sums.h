@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "common/exact_math.h"
+#include "stochastic/erlang_scaled_sums.h"
 
 namespace quendar {
 
@@ -67,9 +68,26 @@ bool SharesOneRate(const Fit& fit) {
     return fit.phasesB == fit.phasesA + 1 && fit.rate1 == fit.rate2;
 }
 
+// Where the written form of a branch overflows (z beyond SafeZ), the functions it could not give
+// come from the scaled sums.
+template <class T>
+bool AllFinite(const ErlangMoments<T>& m) {
+    return std::isfinite(m.loss1) && std::isfinite(m.loss2) && std::isfinite(m.tail);
+}
+
+template <class T>
+void ReplaceOverflowed(std::int32_t k, T y, T r, ErlangMoments<T>& moments) {
+    if (AllFinite(moments) || !(r * y > erlang_scaled::SafeZ<T>())) return;
+    erlang_scaled::ScaledSum<T> sums[4];  // S(k - 2) .. S(k + 1)
+    erlang_scaled::PrefixSums<T>(static_cast<std::int64_t>(k) - 2, 4, r * y, sums);
+    const erlang_scaled::BranchMoments<T> scaled = erlang_scaled::Branch<T>(k, y, r, sums);
+    if (!std::isfinite(moments.loss1)) moments.loss1 = scaled.loss1;
+    if (!std::isfinite(moments.loss2)) moments.loss2 = scaled.loss2;
+    if (!std::isfinite(moments.tail)) moments.tail = scaled.tail;
+}
+
 template <class T, class Fit>
-ErlangMoments<T> MixtureMoments(const Fit& fit, T y) {
-    ErlangMoments<T> first, second;
+void WrittenMixtureMoments(const Fit& fit, T y, ErlangMoments<T>& first, ErlangMoments<T>& second) {
     if (SharesOneRate(fit)) {
         const T r = fit.rate1;
         const T e = ExpFor((-r) * y);
@@ -88,6 +106,25 @@ ErlangMoments<T> MixtureMoments(const Fit& fit, T y) {
         PrefixSums<T>(static_cast<std::int64_t>(fit.phasesB) - 2, 4, r2 * y, sums);
         second = BranchFromSums<T>(fit.phasesB, y, r2, e2, sums);
     }
+}
+
+template <class T, class Fit>
+ErlangMoments<T> MixtureMoments(const Fit& fit, T y) {
+    ErlangMoments<T> first, second;
+    const bool beyond =
+        fit.rate1 * y > erlang_scaled::SafeZ<T>() || fit.rate2 * y > erlang_scaled::SafeZ<T>();
+    if (!beyond) {
+        WrittenMixtureMoments(fit, y, first, second);
+    } else {
+        // The flags the written form's overflow raised are put back as they were.
+        const erlang_scaled::SavedFaultFlags saved;
+        WrittenMixtureMoments(fit, y, first, second);
+        if (!AllFinite(first) || !AllFinite(second)) {
+            saved.Restore();
+            ReplaceOverflowed<T>(fit.phasesA, y, fit.rate1, first);
+            ReplaceOverflowed<T>(fit.phasesB, y, fit.rate2, second);
+        }
+    }
     const T p = fit.mixProb;
     return {p * first.loss1 + (1 - p) * second.loss1, p * first.loss2 + (1 - p) * second.loss2,
             p * first.tail + (1 - p) * second.tail};
@@ -95,8 +132,7 @@ ErlangMoments<T> MixtureMoments(const Fit& fit, T y) {
 
 // The tail alone, from the same arithmetic.
 template <class T, class Fit>
-T MixtureTail(const Fit& fit, T y) {
-    T first, second;
+void WrittenMixtureTail(const Fit& fit, T y, T& first, T& second) {
     if (SharesOneRate(fit)) {
         const T r = fit.rate1;
         const T e = ExpFor((-r) * y);
@@ -114,6 +150,33 @@ T MixtureTail(const Fit& fit, T y) {
         const T e2 = ExpFor((-r2) * y);
         PrefixSums<T>(static_cast<std::int64_t>(fit.phasesB) - 1, 1, r2 * y, &sum);
         second = sum * e2;
+    }
+}
+
+// P(X > y) of k phases at rate r from the scaled sums, where the written form overflowed.
+template <class T>
+void ReplaceOverflowedTail(std::int32_t k, T y, T r, T& tail) {
+    if (std::isfinite(tail) || !(r * y > erlang_scaled::SafeZ<T>())) return;
+    erlang_scaled::ScaledSum<T> sum;
+    erlang_scaled::PrefixSums<T>(static_cast<std::int64_t>(k) - 1, 1, r * y, &sum);
+    tail = sum.value * erlang_scaled::ScaledExp(r * y, sum.scale);
+}
+
+template <class T, class Fit>
+T MixtureTail(const Fit& fit, T y) {
+    T first, second;
+    const bool beyond =
+        fit.rate1 * y > erlang_scaled::SafeZ<T>() || fit.rate2 * y > erlang_scaled::SafeZ<T>();
+    if (!beyond) {
+        WrittenMixtureTail(fit, y, first, second);
+    } else {
+        const erlang_scaled::SavedFaultFlags saved;
+        WrittenMixtureTail(fit, y, first, second);
+        if (!std::isfinite(first) || !std::isfinite(second)) {
+            saved.Restore();
+            ReplaceOverflowedTail<T>(fit.phasesA, y, fit.rate1, first);
+            ReplaceOverflowedTail<T>(fit.phasesB, y, fit.rate2, second);
+        }
     }
     const T p = fit.mixProb;
     return p * first + (1 - p) * second;

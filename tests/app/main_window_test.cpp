@@ -580,6 +580,7 @@ void MainWindowTest::initiationResetsGridsAndCharts() {
 
 void MainWindowTest::longNumbersWidenTheirColumn() {
     type("Edit1", "1000000");
+    type("Edit2", "100000");
     click("Button4");
     QTableWidget* g = grid(1);
     QCOMPARE(cell(1, 1, 1), QStringLiteral("1000000.00"));
@@ -587,6 +588,7 @@ void MainWindowTest::longNumbersWidenTheirColumn() {
     QCOMPARE(g->columnWidth(0), 45);
 
     type("Edit1", "100");
+    type("Edit2", "100");
     click("Button4");
     QCOMPARE(g->columnWidth(1), 45);
 }

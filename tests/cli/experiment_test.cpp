@@ -80,12 +80,35 @@ TEST(ExperimentCommand, RefusesBadInputWithStatusTwo) {
         {"--periods", "--periods"},
         {"--frobnicate", "frobnicate"},
         {"--csv --json", "excludes"},
+        // Inputs that hung, faulted or optimized a different demand before they were bounded.
+        {"--sd 0.01", "s(D) must be 0 (demand without variation) or at least 1, E[D] / 100"},
+        {"--sd 1e30", "s(D) must be at most 300 times E[D] (here 30000)"},
+        {"--mean 1e-9", "s(D) must be at most 300 times E[D] (here 3e-07)"},
+        {"--mean 1e-101 --sd 0", "E[D] must be at least 1e-100"},
+        {"--base-stock 1e4000", "S must be at most 1e100"},
+        {"--order-quantity -100", "Q must not be negative"},
+        {"--holding-cost -5", "h must not be negative"},
     };
     for (auto [arguments, message] : cases) {
         const CliResult run = RunCli(std::string("experiment ") + arguments);
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_NE(run.err.find(message), std::string::npos) << arguments << ": " << run.err;
         EXPECT_EQ(run.out, "") << arguments;
+    }
+}
+
+// Low variability (10 000 phases per demand, whose Erlang sums as written overflow) and every
+// value at its largest: a sound result, every share and probability in its range.
+TEST(ExperimentCommand, InputsAtTheBoundsGiveSoundResults) {
+    for (const char* arguments :
+         {"--sd 1 --periods 30", "--sd 0 --target-p3 0.99999 --periods 30",
+          "--mean 1e100 --sd 1e102 --holding-cost 1e100 --penalty-cost 1e100 --base-stock 1e100 "
+          "--order-quantity 1e100 --target-p3 0.99999 --periods 30"}) {
+        const CliResult run = RunCli(std::string("experiment --json ") + arguments);
+        ASSERT_EQ(run.status, 0) << arguments << ": " << run.err;
+        EXPECT_EQ(run.out.find("nan"), std::string::npos) << arguments;
+        EXPECT_EQ(run.out.find("inf"), std::string::npos) << arguments;
+        EXPECT_EQ(run.out.find(": -"), std::string::npos) << arguments;  // nothing negative
     }
 }
 

@@ -32,8 +32,16 @@ TEST(OptimizeCommand, RefusesBadInputsAndReportsFaults) {
         {"--sd", 2, "--sd"},
         {"--periods 5", 2, "--periods"},
         {"--mean 1e99999", 2, "E[D] must be a finite number"},
-        // Valid inputs whose costs overflow the extended range.
-        {"--mean 1e4900 --sd 1e4900 --penalty-cost 1e40", 3, "Floating point overflow"},
+        // Inputs whose costs would overflow a run's sums, and demand the optimization cannot
+        // draw in time or cannot draw as entered.
+        {"--mean 1e4900 --sd 1e4900 --penalty-cost 1e40", 2, "E[D] must be at most 1e100"},
+        {"--penalty-cost 1e101", 2, "p must be at most 1e100"},
+        {"--sd 1.5", 2, "s(D) must be 0 (demand without variation) or at least 2"},
+        {"--sd 1e6", 2, "s(D) must be at most 300 times E[D] (here 30000)"},
+        {"--sd 0.01", 2, "s(D) must be 0 (demand without variation) or at least 2"},
+        {"--sd 1", 2, "s(D) must be 0 (demand without variation) or at least 2"},
+        {"--mean 1e-308", 2, "E[D] must be at least 1e-100"},
+        {"--sd 1e308", 2, "s(D) must be at most 300 times E[D]"},
     };
     for (const RefusedCase& c : table) {
         const CliResult result = RunCli(std::string("optimize ") + c.arguments);
@@ -46,6 +54,15 @@ TEST(OptimizeCommand, RefusesBadInputsAndReportsFaults) {
 
 // The design-time inputs: --json carries the texts of the policy table, the plain output shows
 // the same table (and no progress line, stderr not being a terminal).
+// Deterministic demand: every policy can cover it, and the FP3 policy at its highest target does
+// (its orders fell short by a rounding-size amount in every period, a P3 of 0.000).
+TEST(OptimizeCommand, DeterministicDemandIsCoveredByEveryPolicyThatCan) {
+    const CliResult run = RunCli("optimize --sd 0 --json");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(JsonText(run.out, "FP3", "p3Text"), "1.000");
+    EXPECT_EQ(JsonText(run.out, "BS", "p3Text"), "1.000");
+}
+
 TEST(OptimizeCommand, DesignTimeInputsAsTableAndJson) {
     const CliResult json = RunCli("optimize --json");
     ASSERT_EQ(json.status, 0) << json.err;

@@ -144,6 +144,23 @@ TEST(AdvanceOnePeriod, LostSalesAreChargedAndNotBackordered) {
     EXPECT_EQ(outcomes[4].views[1].averages->satisfiedDemand, " 100.000");
 }
 
+// Deterministic demand: the fixed-P3 rule orders enough to cover it, so no period loses demand
+// (an order of the bracket's midpoint fell short of the demand by a rounding-size amount every
+// period, each one a stock-out), and the stock held beyond the need stays within the bracket.
+TEST(AdvanceOnePeriod, FixedP3LosesNothingUnderDeterministicDemand) {
+    for (const Real target : {0.5L, 0.99999L}) {
+        ModelInputs inputs{100, 0, 4, 1, 19, 0, 100, target};
+        Experiment e = InitiateExperiment(inputs);
+        PeriodOutcome outcome;
+        for (int t = 0; t < 300; ++t) outcome = AdvanceOnePeriod(e);
+        ASSERT_FALSE(outcome.fault);
+        const PolicyState& fp3 = e.policy(PolicyKind::FixedP3);
+        EXPECT_EQ(fp3.lostSum, 0) << static_cast<double>(target);
+        EXPECT_EQ(outcome.views[2].averages->satisfiedDemand, " 100.000");
+        EXPECT_LT(fp3.onHand, 0.01L);
+    }
+}
+
 TEST(AdvanceOnePeriod, ReinitiationRepeatsTheDemandAndRestartsTheSums) {
     Experiment e = InitiateExperiment(kDesignTime);
     std::vector<Real> first;

@@ -38,43 +38,41 @@ void EvaluationTarget(const std::uint8_t* data, std::size_t size) {
         Require(!message->empty(), "a refusal has a message");
         return;
     }
-    // Keep every input quick: a draw takes one uniform per phase, and the fixed-P3 rule sums about
-    // L times the phase count per evaluation.
-    const Real ratio = inputs.sdDemand > 0 ? inputs.meanDemand / inputs.sdDemand : 1;
-    const Real phases = ratio * ratio;
-    if (phases > 5000) return;
-
+    // Short horizons keep the inputs at the bounds (a phase count of 2500, L = 1200) within
+    // seconds.
     ClearFloatingPointFaults();
     EvaluationState state = MakeEvaluationState(inputs);
-    state.warmUpPeriods = 20;
-    state.measuredPeriods = 100;
+    state.warmUpPeriods = 5;
+    state.measuredPeriods = 20;
     EvaluationState literal = state;
     literal.levers = OptimizationLevers::Literal();
-    const bool parametersUsable = std::isfinite(baseStockLevel) && std::isfinite(orderQuantity);
+    const bool parametersUsable = std::isfinite(baseStockLevel) && std::isfinite(orderQuantity) &&
+                                  baseStockLevel <= 1e100L && orderQuantity <= 1e100L;
     if (parametersUsable) {
         const Real level = baseStockLevel < 0 ? 0 : baseStockLevel;
         const Real bs = EvaluateBaseStock(state, level);
-        if (!FloatingPointFault()) Require(std::isfinite(bs) && bs >= 0, "BS cost finite");
         Require(Same(bs, EvaluateBaseStock(literal, level)), "fast BS run equals literal");
         RequireSameRun(state.policy, literal.policy);
+        Require(std::isfinite(bs) && bs >= 0, "BS cost finite and not negative");
+        RequireSoundFigures(state.policy, state.measuredPeriods);
         const Real quantity = orderQuantity < 0 ? 0 : orderQuantity;
         const Real foq = EvaluateOrderQuantity(state, quantity);
-        if (!FloatingPointFault()) Require(std::isfinite(foq) && foq >= 0, "FOQ cost finite");
         Require(Same(foq, EvaluateOrderQuantity(literal, quantity)), "fast FOQ run equals literal");
         RequireSameRun(state.policy, literal.policy);
+        Require(std::isfinite(foq) && foq >= 0, "FOQ cost finite and not negative");
+        RequireSoundFigures(state.policy, state.measuredPeriods);
         Require(state.policy.period == state.measuredPeriods + 1, "the run covers its horizon");
+        Require(!FloatingPointFault(), "BS and FOQ runs without a floating-point fault");
     }
-    if (!(targetP3 < 1) || std::isnan(targetP3)) return;
-    if (phases * static_cast<Real>(state.evaluationPipeline.size()) > 20000) return;
+    if (!(targetP3 >= 0 && targetP3 < 1)) return;
     ClearFloatingPointFaults();
     state.policy.targetP3 = targetP3;
     literal.policy.targetP3 = targetP3;
-    EvaluateFixedP3(state, 10, 30);
-    EvaluateFixedP3(literal, 10, 30);
+    EvaluateFixedP3(state, 2, 6);
+    EvaluateFixedP3(literal, 2, 6);
     RequireSameRun(state.policy, literal.policy);
-    if (FloatingPointFault()) return;  // reported to the user as a message
-    Require(std::isfinite(state.policy.costSum) && state.policy.costSum >= 0, "FP3 costs finite");
-    Require(state.policy.onHand >= 0, "stock not negative");
+    Require(!FloatingPointFault(), "FP3 runs without a floating-point fault");
+    RequireSoundFigures(state.policy, 6);
 }
 
 }  // namespace quendar::fuzz

@@ -24,18 +24,16 @@ void ExperimentTarget(const std::uint8_t* data, std::size_t size) {
         Require(!message->empty(), "a refusal has a message");
         return;
     }
-    // Each draw takes one uniform per phase; keep every input quick.
-    const Real ratio = inputs.meanDemand / inputs.sdDemand;
-    if (inputs.sdDemand > 0 && ratio * ratio > 20000) return;
     Experiment experiment = InitiateExperiment(inputs);
     Require(experiment.leadTime >= 1 && experiment.leadTime <= kMaxLeadTime, "lead time in range");
-    for (int t = 0; t < 3; ++t) {
+    for (int t = 1; t <= 3; ++t) {
         const PeriodOutcome outcome = AdvanceOnePeriod(experiment);
-        if (outcome.fault) return;  // reported to the user as a message
+        Require(!outcome.fault, "an accepted input runs without a floating-point fault");
         Require(outcome.views.size() == 3, "three policies per period");
         for (const PolicyState& s : experiment.policies) {
-            Require(std::isfinite(s.onHand) && s.onHand >= 0, "stock finite and not negative");
-            Require(std::isfinite(s.costSum), "costs finite");
+            RequireSoundFigures(s, t);
+            Require(std::isfinite(s.lostSum) && s.lostSum >= 0 && s.lostSum <= s.demandSum,
+                    "the lost demand within the demand");
         }
     }
 }

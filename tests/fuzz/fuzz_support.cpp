@@ -1,5 +1,7 @@
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "common/number_text.h"
 #include "fuzz_targets.h"
@@ -38,6 +40,18 @@ void Require(bool condition, const char* what) {
     if (condition) return;
     std::fprintf(stderr, "fuzz expectation failed: %s\n", what);
     std::abort();
+}
+
+void RequireSoundFigures(const PolicyState& s, Real periods) {
+    const auto inRange = [](Real x, Real high) { return std::isfinite(x) && x >= 0 && x <= high; };
+    const Real unbounded = std::numeric_limits<Real>::max();
+    Require(inRange(s.onHand, unbounded), "stock finite and not negative");
+    Require(inRange(s.costSum, unbounded), "costs finite and not negative");
+    Require(inRange(s.inventorySum, unbounded), "inventory finite and not negative");
+    Require(inRange(s.stockoutCount, periods), "stock-outs at most one per period");
+    Require(inRange(s.orderSum, unbounded) && inRange(s.orderSumSq, unbounded),
+            "orders finite and not negative");
+    Require(inRange(s.orderCount, periods), "orders at most one per period");
 }
 
 }  // namespace quendar::fuzz

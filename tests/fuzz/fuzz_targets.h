@@ -8,8 +8,9 @@
 #include "model/inputs.h"
 #include "policies/policy_state.h"
 
-// Each target takes arbitrary bytes, must finish quickly, never crash, and either refuse the input
-// with a message or produce finite results. A violated expectation aborts.
+// Each target takes arbitrary bytes, must never crash, and either refuse the input with a message
+// or produce sound results: no floating-point fault and every figure in its range. A violated
+// expectation aborts.
 namespace quendar::fuzz {
 
 void ReadNumberTarget(const std::uint8_t* data, std::size_t size);
@@ -24,5 +25,9 @@ ModelInputs ReadModelInputs(const std::vector<std::string>& fields);
 
 // Aborts with the message when the condition does not hold.
 void Require(bool condition, const char* what);
+
+// The figures of a policy after `periods` counted periods are in their ranges: stock, costs,
+// inventory and orders finite and not negative, at most one stock-out and one order per period.
+void RequireSoundFigures(const PolicyState& state, Real periods);
 
 }  // namespace quendar::fuzz

@@ -25,7 +25,27 @@ TEST(ValidateExperimentInputs, RefusesWhatNoExperimentCanRun) {
         {"zero mean", [](ModelInputs& m) { m.meanDemand = 0; }, "E[D] must be greater than 0"},
         {"negative mean", [](ModelInputs& m) { m.meanDemand = -5; }, "E[D] must be greater than 0"},
         {"negative sd", [](ModelInputs& m) { m.sdDemand = -1; }, "s(D) must not be negative"},
-        {"tiny sd", [](ModelInputs& m) { m.sdDemand = 1e-3L; }, "s(D) must be 0 or large enough"},
+        {"sd below 1 % of the mean", [](ModelInputs& m) { m.sdDemand = 0.99L; },
+         "s(D) must be 0 (demand without variation) or at least 1, E[D] / 100: with less, each "
+         "demand is drawn as the sum of more than 10000 random phases and a period of the "
+         "experiment takes too long (it reads 0.99)."},
+        {"sd far below", [](ModelInputs& m) { m.sdDemand = 1e-3L; }, "s(D) must be 0 (demand"},
+        {"sd above 300 times the mean", [](ModelInputs& m) { m.sdDemand = 30001; },
+         "s(D) must be at most 300 times E[D] (here 30000): beyond that the random numbers"},
+        {"sd of a tiny mean", [](ModelInputs& m) { m.meanDemand = 1e-9L; },
+         "s(D) must be at most 300 times E[D] (here 3e-07)"},
+        {"mean below 1e-100", [](ModelInputs& m) { m.meanDemand = 1e-3001L, m.sdDemand = 0; },
+         "E[D] must be at least 1e-100: the demand model squares it"},
+        {"mean above 1e100", [](ModelInputs& m) { m.meanDemand = m.sdDemand = 1.1e100L; },
+         "E[D] must be at most 1e100: larger values can overflow the sums of a run"},
+        {"S above 1e100", [](ModelInputs& m) { m.baseStockLevel = 1e4000L; },
+         "S must be at most 1e100"},
+        {"Q above 1e100", [](ModelInputs& m) { m.orderQuantity = 2e100L; },
+         "Q must be at most 1e100"},
+        {"h above 1e100", [](ModelInputs& m) { m.holdingCost = 1e101L; },
+         "h must be at most 1e100"},
+        {"p above 1e100", [](ModelInputs& m) { m.penaltyCost = 1e300L; },
+         "p must be at most 1e100"},
         {"lead time 0", [](ModelInputs& m) { m.leadTime = 0.5L; }, "L must round to"},
         {"lead time 1201", [](ModelInputs& m) { m.leadTime = 1200.6L; }, "L must round to"},
         {"P3 of 1", [](ModelInputs& m) { m.targetP3 = 1; }, "P3 must be below 1"},
@@ -60,13 +80,37 @@ TEST(ValidateExperimentInputs, AcceptsTheEdgesOfTheRules) {
          },
          ""},
         {"P3 just below 1", [](ModelInputs& m) { m.targetP3 = 0.999999L; }, ""},
-        {"small but fitting sd", [](ModelInputs& m) { m.sdDemand = 0.01L; }, ""},
+        {"sd of 1 % of the mean: 10000 phases", [](ModelInputs& m) { m.sdDemand = 1; }, ""},
+        {"sd of 300 times the mean", [](ModelInputs& m) { m.sdDemand = 30000; }, ""},
+        {"every value at 1e100",
+         [](ModelInputs& m) {
+             m.meanDemand = m.baseStockLevel = m.orderQuantity = m.holdingCost = m.penaltyCost =
+                 1e100L;
+             m.sdDemand = 300 * m.meanDemand;
+         },
+         ""},
     };
     for (const Refusal& r : accepted) {
         ModelInputs inputs = kDesignTime;
         r.change(inputs);
-        EXPECT_FALSE(ValidateExperimentInputs(inputs)) << r.name;
+        EXPECT_EQ(ValidateExperimentInputs(inputs), std::nullopt) << r.name;
     }
+}
+
+// The optimization draws 102 000 demands and runs the fixed-P3 rule in every period of dozens of
+// runs: its bound on the phase count is tighter.
+TEST(ValidateOptimizationInputs, BoundsThePhaseCountMoreTightly) {
+    ModelInputs inputs = kDesignTime;
+    inputs.sdDemand = 2;
+    EXPECT_FALSE(ValidateOptimizationInputs(inputs));
+    inputs.sdDemand = 1.99L;
+    EXPECT_EQ(ValidateOptimizationInputs(inputs),
+              "s(D) must be 0 (demand without variation) or at least 2, E[D] / 50: with less, "
+              "each demand is drawn as the sum of more than 2500 random phases and the "
+              "optimization takes too long (it reads 1.99).");
+    EXPECT_FALSE(ValidateExperimentInputs(inputs));
+    inputs.sdDemand = 0;
+    EXPECT_FALSE(ValidateOptimizationInputs(inputs));
 }
 
 TEST(ValidateOptimizationInputs, NeedsPositiveHoldingAndNonNegativePenalty) {

@@ -44,7 +44,8 @@ struct P3Case {
 class FixedP3OrderTest : public ::testing::TestWithParam<P3Case> {};
 
 // The order is the midpoint of a final bracket [lo, hi] with F(lo) <= P3 < F(hi) that is narrower
-// than 0.001 or than 0.00001 lo; 0 exactly when F(0) already exceeds P3.
+// than 0.001 or than 0.00001 lo (its upper end for deterministic demand); 0 exactly when F(0)
+// already exceeds P3.
 TEST_P(FixedP3OrderTest, EndsInANarrowBracketAroundTheTarget) {
     const P3Case& c = GetParam();
     const auto F = [&](Real x) {
@@ -55,14 +56,20 @@ TEST_P(FixedP3OrderTest, EndsInANarrowBracketAroundTheTarget) {
         EXPECT_EQ(order, 0);
         return;
     }
-    // The final bracket is at most 0.001 wide, or 0.00001 of its lower end, around the order.
+    // The final bracket is at most 0.001 wide, or 0.00001 of its lower end, around the order;
+    // with deterministic demand the order is its upper end, which suffices.
     EXPECT_GT(order, 0);
     const Real halfWidth = std::max(0.0005L, 0.000005L * order) * (1 + 1e-9L);
-    EXPECT_LE(F(order - halfWidth), c.target);
-    EXPECT_LT(c.target, F(order + halfWidth));
+    if (c.sdDemand == 0) {
+        EXPECT_LE(F(order - 2 * halfWidth), c.target);
+        EXPECT_LT(c.target, F(order));
+    } else {
+        EXPECT_LE(F(order - halfWidth), c.target);
+        EXPECT_LT(c.target, F(order + halfWidth));
+    }
     // The bracket starts at [0, E[D]] when E[D] suffices, else it doubles from E[D].
     if (c.target < F(c.meanDemand)) {
-        EXPECT_LT(order, c.meanDemand);
+        EXPECT_LE(order, c.meanDemand);
     } else {
         EXPECT_GT(order, c.meanDemand);
     }
@@ -81,10 +88,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, FixedP3OrderTest,
                              P3Case{"Deterministic", {0, 100, 0}, 2, 100, 100, 0, 0.9L}),
                          [](const auto& info) { return info.param.name; });
 
-TEST(FixedP3Order, DeterministicDemandOrdersTheMean) {
+// With deterministic demand the order covers the demand: never below it, at most the bracket's
+// width above.
+TEST(FixedP3Order, DeterministicDemandOrdersEnoughForTheMean) {
     std::vector<Real> pipeline = {0, 0};
-    const Real order = FixedP3Order(pipeline, 1, 0.9L, 100, 100, 0);
-    EXPECT_NEAR(static_cast<double>(order), 100, 0.001);
+    for (const Real target : {0.5L, 0.9L, 0.99999L}) {
+        const Real order = FixedP3Order(pipeline, 1, target, 100, 100, 0);
+        EXPECT_GE(order, 100) << static_cast<double>(target);
+        EXPECT_LE(order, 100.001L) << static_cast<double>(target);
+    }
 }
 
 TEST(FixedP3Order, ZeroOrderIsExactlyZeroWhenF0ExceedsTheTarget) {

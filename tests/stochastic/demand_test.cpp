@@ -5,8 +5,10 @@
 #include <cfenv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "common/exact_math.h"
+#include "model/validation.h"
 
 namespace quendar {
 namespace {
@@ -117,6 +119,38 @@ TEST(DrawDemand, ReproducesMeanAndSquaredCoefficientOfVariation) {
         EXPECT_NEAR(static_cast<double>(mean), 100, 1.0) << static_cast<double>(a);
         EXPECT_NEAR(static_cast<double>(cv2 / a), 1, 0.06) << static_cast<double>(a);
     }
+}
+
+// The mean and standard deviation of the demand as drawn: the branch is chosen by a uniform
+// state / m of the generator, so its probability is a whole number of states out of m - 1; the
+// phases are exponential. {mean, s(D)}.
+std::pair<Real, Real> DrawnMoments(const DemandFit& fit) {
+    const Real m = kModulus;
+    std::int64_t states = static_cast<std::int64_t>(std::floor(fit.mixProb * m)) - 2;
+    if (states < 0) states = 0;
+    while (states + 1 < kModulus && static_cast<Real>(states + 1) / m < fit.mixProb) ++states;
+    const Real p = static_cast<Real>(states) / (m - 1);
+    const auto moments = [](std::int32_t k, Real r) {
+        return std::pair<Real, Real>{k / r, k * (k + 1.0L) / (r * r)};
+    };
+    const auto [mean1, second1] = moments(fit.phasesA, fit.rate1);
+    const auto [mean2, second2] = moments(fit.phasesB, fit.rate2);
+    const Real mean = p * mean1 + (1 - p) * mean2;
+    return {mean, std::sqrt(p * second1 + (1 - p) * second2 - mean * mean)};
+}
+
+// Up to the largest coefficient of variation the validation accepts, the demand as drawn keeps
+// the entered mean and standard deviation within 0.1 %; far beyond it, the branch of large
+// demands is never drawn and the demand is the other branch alone, of mean E[D] / 4.
+TEST(DrawDemand, KeepsTheMomentsUpToTheLargestCoefficientOfVariation) {
+    for (Real cv = 1; cv <= kMaxDemandCv; cv += 0.25L) {
+        const DemandModel model = MakeDemandModel(100, 100 * cv);
+        const auto [mean, sd] = DrawnMoments(model.fit);
+        ASSERT_LT(std::fabs(mean / 100 - 1), 1e-3L) << static_cast<double>(cv);
+        ASSERT_LT(std::fabs(sd / (100 * cv) - 1), 1e-3L) << static_cast<double>(cv);
+    }
+    const auto [mean, sd] = DrawnMoments(MakeDemandModel(100, 1e6L).fit);
+    EXPECT_NEAR(static_cast<double>(mean), 25, 1e-6);
 }
 
 TEST(DrawDemand, ExponentialAtOneTakesTheFirstBranch) {
