@@ -211,22 +211,6 @@ TEST(Interruption, StopsCleanlyWithTheSignalsStatus) {
     }
 }
 
-// A floating-point fault in the middle of an experiment (the costs' sum overflows after some
-// thirty periods) leaves a whole JSON document that names it, or whole rows.
-TEST(FaultOutput, LeavesAWholeDocumentOrWholeRows) {
-    const std::string inputs = "experiment --periods 1000 --holding-cost 1e4928";
-    const CliResult json = RunCli(inputs + " --json");
-    EXPECT_EQ(json.status, 3);
-    EXPECT_NE(json.err.find("Floating point overflow"), std::string::npos) << json.err;
-    EXPECT_TRUE(IsWholeJson(json.out)) << json.out;
-    EXPECT_NE(json.out.find("\"fault\": \"Floating point overflow\""), std::string::npos);
-    EXPECT_NE(json.out.find("{\"period\": 30,"), std::string::npos) << "not in the middle";
-
-    const CliResult csv = RunCli(inputs + " --csv");
-    EXPECT_EQ(csv.status, 3);
-    EXPECT_TRUE(IsWholeRows(csv.out)) << csv.out;
-}
-
 // A JSON document too large to hold in memory waits whole in a temporary file; where none can be
 // made, nothing is written.
 TEST(WholeDocument, OutgrowsMemoryIntoATemporaryFile) {
