@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -26,9 +27,14 @@ const struct {
     {"s(D) 10, L 4, p 19", 10, 4, 19},
 };
 
+// With a stop flag, which the runs poll, as the window and the command line optimize.
 double SecondsToOptimize(const ModelInputs& inputs, const OptimizationLevers& levers) {
+    const std::atomic<bool> stop = false;
+    quendar::OptimizationCallbacks callbacks;
+    callbacks.stop = &stop;
     const auto start = std::chrono::steady_clock::now();
-    const quendar::OptimizationOutcome outcome = quendar::RunOptimization(inputs, {}, levers);
+    const quendar::OptimizationOutcome outcome =
+        quendar::RunOptimization(inputs, callbacks, levers);
     benchmark::DoNotOptimize(outcome.results.data());
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -105,14 +111,18 @@ BENCHMARK(BM_FastOptimization)
     ->UseRealTime();
 
 void BM_EvaluateBaseStock(benchmark::State& bench) {
+    const std::atomic<bool> stop = false;
     quendar::EvaluationState state = quendar::MakeEvaluationState(DesignTimeInputs());
+    state.stop = &stop;
     if (bench.range(0) == 0) state.levers = quendar::OptimizationLevers::Literal();
     for (auto _ : bench) benchmark::DoNotOptimize(quendar::EvaluateBaseStock(state, 717.3L));
 }
 BENCHMARK(BM_EvaluateBaseStock)->ArgName("fast")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_EvaluateOrderQuantity(benchmark::State& bench) {
+    const std::atomic<bool> stop = false;
     quendar::EvaluationState state = quendar::MakeEvaluationState(DesignTimeInputs());
+    state.stop = &stop;
     if (bench.range(0) == 0) state.levers = quendar::OptimizationLevers::Literal();
     for (auto _ : bench) benchmark::DoNotOptimize(quendar::EvaluateOrderQuantity(state, 83.53L));
 }
@@ -120,7 +130,9 @@ BENCHMARK(BM_EvaluateOrderQuantity)->ArgName("fast")->Arg(0)->Arg(1)->Unit(bench
 
 // One run of the P3 search (1000 + 20000 periods) and the final run (1000 + 100000).
 void BM_EvaluateFixedP3(benchmark::State& bench) {
+    const std::atomic<bool> stop = false;
     quendar::EvaluationState state = quendar::MakeEvaluationState(DesignTimeInputs());
+    state.stop = &stop;
     if (bench.range(0) == 0) state.levers = quendar::OptimizationLevers::Literal();
     state.policy.targetP3 = 0.913L;
     const Real measuredPeriods = static_cast<Real>(bench.range(1));

@@ -21,6 +21,8 @@ BackgroundWork::BackgroundWork(QObject* context, Job job,
                 Qt::QueuedConnection);
         };
         callbacks.cancelled = [this] { return cancelRequested.load(); };
+        // Heard within a run too, so that Cancel ends even a long run at once.
+        callbacks.stop = &cancelRequested;
         std::function<void()> finish;
         try {
             finish = job(callbacks);

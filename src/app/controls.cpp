@@ -53,4 +53,6 @@ void MarkStale(QLineEdit* field, bool stale, const QString& why) {
     PaintOutput(field, stale);
 }
 
+bool IsStale(const QLineEdit* field) { return field->property(kStale).toBool(); }
+
 }  // namespace quendar

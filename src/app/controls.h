@@ -24,6 +24,7 @@ QLineEdit* MakeOutputField(int number, const QString& hint = {});
 // Greys an output field's figure that no longer belongs to the current inputs or experiment, with
 // `why` as its tooltip, or shows it as current again. The field's "stale" property says which.
 void MarkStale(QLineEdit* field, bool stale, const QString& why = {});
+bool IsStale(const QLineEdit* field);
 
 inline QString FromStd(const std::string& text) { return QString::fromStdString(text); }
 

@@ -27,6 +27,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <limits>
 
@@ -791,6 +792,8 @@ void MainWindow::button1Click() {
     cancelButton->setEnabled(true);
     cancelButton->show();
     setControlsEnabled(false);
+    for (PolicyKind kind : kPolicies)
+        staleBeforeOptimization[PolicyIndex(kind)] = policyTable->isStale(kind);
     policyTable->markAllStale();
     statusText->setText(tr("Optimizing the BS policy ..."));
 
@@ -826,6 +829,12 @@ void MainWindow::endOptimization(const OptimizationOutcome& outcome) {
     const std::unique_ptr<OptimizationTask> finished = std::move(optimization);
     ++optimizationId;
     for (const PolicyResult& result : outcome.results) showOptimizationResult(result);
+    // A row the optimization did not renew keeps its figures as they were before it.
+    for (PolicyKind kind : kPolicies) {
+        const bool renewed = std::any_of(outcome.results.begin(), outcome.results.end(),
+                                         [kind](const PolicyResult& r) { return r.kind == kind; });
+        if (!renewed && !staleBeforeOptimization[PolicyIndex(kind)]) policyTable->markCurrent(kind);
+    }
     windowState.optimizationRunning = false;
     if (!outcome.fault && !outcome.cancelled && outcome.results.size() == 3) {
         lastSearch = FinishedSearch{optimizationInputs, outcome.results, std::nullopt};

@@ -162,6 +162,7 @@ class MainWindow : public QMainWindow {
     std::string traceCsv;         // the CSV lines of the current experiment's periods
     QMenu* recentMenu = nullptr;  // where the focus goes back when the work ends
     int optimizationId = 0;  // tells reports of a finished or abandoned task from the current one
+    std::array<bool, 3> staleBeforeOptimization{};  // the rows' marks when it started
 
     // The last optimization that found all three optima, with its inputs and any cost grid.
     struct FinishedSearch {

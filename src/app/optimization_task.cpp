@@ -34,6 +34,7 @@ void OptimizationTask::run(Optimizer optimizer, ModelInputs inputs) {
         post(handlers.onProgress, progress);
     };
     callbacks.cancelled = [this] { return cancelRequested.load(); };
+    callbacks.stop = &cancelRequested;
 
     OptimizationOutcome outcome;
     try {

@@ -33,7 +33,8 @@ class OptimizationTask {
     OptimizationTask(const OptimizationTask&) = delete;
     OptimizationTask& operator=(const OptimizationTask&) = delete;
 
-    // The optimizer sees it at its next poll, between evaluation runs.
+    // The optimizer sees it at its next poll: between evaluation runs and, through the stop flag
+    // of its callbacks, within a run too, so that even a long run ends at once.
     void cancel() { cancelRequested.store(true); }
 
   private:

@@ -115,6 +115,13 @@ void PolicyTable::markAllStale() {
     for (PolicyKind kind : kPolicies) markStale(kind);
 }
 
+bool PolicyTable::isStale(PolicyKind kind) const { return IsStale(row(kind).costs); }
+
+void PolicyTable::markCurrent(PolicyKind kind) {
+    const Row& r = row(kind);
+    for (QLineEdit* field : {r.costs, r.inventory, r.p3, r.volatility}) MarkStale(field, false);
+}
+
 QString PolicyTable::tabSeparated() const {
     QStringList lines{
         QStringLiteral("Policy\tPolicy parameter\tCosts\tInventory\tP3\tOrder volatility")};

@@ -28,6 +28,9 @@ class PolicyTable : public QGroupBox {
     // showResult makes a row current again.
     void markStale(PolicyKind kind);
     void markAllStale();
+    bool isStale(PolicyKind kind) const;
+    // Makes the figures of a row current again, as they were before they were marked.
+    void markCurrent(PolicyKind kind);
 
     // The table as tab-separated text with a head line, one line per policy, ready to paste into a
     // spreadsheet.

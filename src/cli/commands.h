@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,13 +52,16 @@ std::string PolicyResultJson(const PolicyResult& result, bool withSearch = false
 std::string PolicyStateJsonFields(const PolicyState& state, const AverageTexts& shown);
 
 // An experiment of validated inputs advanced a number of periods, with the averages each panel
-// shows at the end (blank until they are first shown), or the fault that ended it early.
+// shows at the end (blank until they are first shown), or the fault that ended it early, or
+// stopped early by `stop`.
 struct FinalExperiment {
     Experiment experiment;
     std::array<AverageTexts, 3> averages;
     std::optional<std::string> fault;
+    bool stopped = false;
 };
-FinalExperiment RunExperimentPeriods(const ModelInputs& inputs, std::int64_t periods);
+FinalExperiment RunExperimentPeriods(const ModelInputs& inputs, std::int64_t periods,
+                                     const std::atomic<bool>* stop = nullptr);
 
 // The inputs both commands take, E[D], s(D), L, h and p, as the texts given, defaulting to the
 // window's design-time texts.

@@ -1,8 +1,13 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/output.h"
+#include "cli/progress.h"
+#include "cli/stop_on_signals.h"
 #include "common/number_text.h"
 #include "experiment/experiment.h"
 #include "experiment/trace_csv.h"
@@ -40,64 +45,68 @@ struct PanelTexts {
     GridTexts grid;
 };
 
-void PrintPlain(const std::array<PanelTexts, 3>& panels) {
+std::string PlainText(const std::array<PanelTexts, 3>& panels) {
+    std::string text;
     for (PolicyKind kind : kPolicies) {
         const PanelTexts& panel = panels[PolicyIndex(kind)];
         const AverageTexts shown = panel.averages.value_or(AverageTexts{});
-        std::printf("%s\n", PolicyTitle(kind));
-        std::printf("  Average costs       %s\n", shown.averageCosts.c_str());
-        std::printf("  Average inventory   %s\n", shown.averageInventory.c_str());
-        std::printf("  Sat. demand (%%)     %s\n", shown.satisfiedDemand.c_str());
-        std::printf("  Order volatility    %s\n", shown.orderVolatility.c_str());
-        std::printf("  Outstanding orders  t %s\n", Joined(panel.grid.header, " ").c_str());
-        std::printf("                      Q %s\n", Joined(panel.grid.values, " ").c_str());
+        text += std::string(PolicyTitle(kind)) + "\n";
+        text += "  Average costs       " + shown.averageCosts + "\n";
+        text += "  Average inventory   " + shown.averageInventory + "\n";
+        text += "  Sat. demand (%)     " + shown.satisfiedDemand + "\n";
+        text += "  Order volatility    " + shown.orderVolatility + "\n";
+        text += "  Outstanding orders  t " + Joined(panel.grid.header, " ") + "\n";
+        text += "                      Q " + Joined(panel.grid.values, " ") + "\n";
     }
+    return text;
 }
 
-void PrintJsonStart(const ModelInputs& in) {
-    std::printf(
-        "{\n  \"inputs\": {\"mean\": %s, \"sd\": %s, \"leadTime\": %s, \"holdingCost\": %s, "
-        "\"penaltyCost\": %s, \"baseStock\": %s, \"orderQuantity\": %s, \"targetP3\": %s},\n"
-        "  \"periods\": [",
-        JsonNumber(in.meanDemand).c_str(), JsonNumber(in.sdDemand).c_str(),
-        JsonNumber(in.leadTime).c_str(), JsonNumber(in.holdingCost).c_str(),
-        JsonNumber(in.penaltyCost).c_str(), JsonNumber(in.baseStockLevel).c_str(),
-        JsonNumber(in.orderQuantity).c_str(), JsonNumber(in.targetP3).c_str());
+std::string JsonStart(const ModelInputs& in) {
+    return "{\n  \"inputs\": {\"mean\": " + JsonNumber(in.meanDemand) +
+           ", \"sd\": " + JsonNumber(in.sdDemand) + ", \"leadTime\": " + JsonNumber(in.leadTime) +
+           ", \"holdingCost\": " + JsonNumber(in.holdingCost) +
+           ", \"penaltyCost\": " + JsonNumber(in.penaltyCost) +
+           ", \"baseStock\": " + JsonNumber(in.baseStockLevel) +
+           ", \"orderQuantity\": " + JsonNumber(in.orderQuantity) +
+           ", \"targetP3\": " + JsonNumber(in.targetP3) + "},\n  \"periods\": [";
 }
 
 // One period of every policy: the demand they share, and per policy the order, the inventory
 // position after ordering and at the end, the stock and the lost demand.
-void PrintJsonPeriod(const std::vector<PolicyPeriodView>& views, bool first) {
-    std::printf("%s\n    {\"period\": %lld, \"demand\": %s", first ? "" : ",",
-                static_cast<long long>(views.front().period),
-                JsonNumber(views.front().demand).c_str());
+std::string JsonPeriod(const std::vector<PolicyPeriodView>& views, bool first) {
+    std::string text = std::string(first ? "" : ",") + "\n    {\"period\": " +
+                       std::to_string(static_cast<long long>(views.front().period)) +
+                       ", \"demand\": " + JsonNumber(views.front().demand);
     for (const PolicyPeriodView& v : views) {
-        std::printf(
-            ", \"%s\": {\"order\": %s, \"positionBeforeDemand\": %s, \"inventoryPosition\": %s, "
-            "\"onHand\": %s, \"lost\": %s}",
-            PolicyName(v.kind), JsonNumber(v.orderPoint).c_str(),
-            JsonNumber(v.positionBeforeDemand).c_str(), JsonNumber(v.inventoryPosition).c_str(),
-            JsonNumber(v.inventoryPoint).c_str(), JsonNumber(v.lost).c_str());
+        text += ", \"" + std::string(PolicyName(v.kind)) +
+                "\": {\"order\": " + JsonNumber(v.orderPoint) +
+                ", \"positionBeforeDemand\": " + JsonNumber(v.positionBeforeDemand) +
+                ", \"inventoryPosition\": " + JsonNumber(v.inventoryPosition) +
+                ", \"onHand\": " + JsonNumber(v.inventoryPoint) +
+                ", \"lost\": " + JsonNumber(v.lost) + "}";
     }
-    std::printf("}");
+    return text + "}";
 }
 
-void PrintJsonEnd(const Experiment& e, const std::array<PanelTexts, 3>& panels) {
-    std::printf("\n  ],\n  \"policies\": {\n");
+// The end of the document: each policy's state and panel, and the fault that ended the
+// experiment early, if one did.
+std::string JsonEnd(const Experiment& e, const std::array<PanelTexts, 3>& panels,
+                    const std::optional<std::string>& fault) {
+    std::string text = "\n  ],\n  \"policies\": {\n";
     for (PolicyKind kind : kPolicies) {
         const PanelTexts& panel = panels[PolicyIndex(kind)];
         std::string grid0, grid1;
         for (const auto& cell : panel.grid.header) grid0 += ", " + JsonString(cell);
         for (const auto& cell : panel.grid.values) grid1 += ", " + JsonString(cell);
-        std::printf(
-            "    \"%s\": {%s,\n      \"gridRows\": [[\"t\"%s], [\"Q\"%s]]}%s\n", PolicyName(kind),
-            PolicyStateJsonFields(e.policy(kind), panel.averages.value_or(AverageTexts{})).c_str(),
-            grid0.c_str(), grid1.c_str(), kind == PolicyKind::FixedP3 ? "" : ",");
+        text += "    \"" + std::string(PolicyName(kind)) + "\": {" +
+                PolicyStateJsonFields(e.policy(kind), panel.averages.value_or(AverageTexts{})) +
+                ",\n      \"gridRows\": [[\"t\"" + grid0 + "], [\"Q\"" + grid1 + "]]}" +
+                (kind == PolicyKind::FixedP3 ? "" : ",") + "\n";
     }
-    std::printf("  }\n}\n");
+    text += "  }";
+    if (fault) text += ",\n  \"fault\": " + JsonString(*fault);
+    return text + "\n}\n";
 }
-
-void PrintCsvRow(const PolicyPeriodView& v) { std::fputs(TraceCsvRow(v).c_str(), stdout); }
 
 int Run(const ExperimentOptions& o) {
     ModelInputs inputs = ParseDemandAndCostOptions(o.demandAndCost);
@@ -115,35 +124,55 @@ int Run(const ExperimentOptions& o) {
         return kExitRefused;
     }
 
+    const StopOnSignals stop;
     Experiment e = InitiateExperiment(inputs);
     std::array<PanelTexts, 3> panels;
     for (PolicyKind kind : kPolicies) {
         panels[PolicyIndex(kind)].grid = PipelineGrid(e.policy(kind), e.leadTime);
     }
-    if (o.json) PrintJsonStart(inputs);
-    if (o.csv) {
-        std::fputs(TraceCsvHeader().c_str(), stdout);
-    }
     const auto count = static_cast<std::int64_t>(periods);
-    for (std::int64_t t = 0; t < count; ++t) {
-        const PeriodOutcome outcome = AdvanceOnePeriod(e);
-        for (const PolicyPeriodView& v : outcome.views) {
-            PanelTexts& panel = panels[PolicyIndex(v.kind)];
-            panel.grid = v.grid;
-            if (v.averages) panel.averages = v.averages;
-            if (o.csv) PrintCsvRow(v);
-        }
-        if (o.json && !outcome.views.empty()) PrintJsonPeriod(outcome.views, t == 0);
-        if (outcome.fault) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "%s\n", outcome.fault->c_str());
-            return kExitFault;
-        }
+    // On a terminal, unless the rows go there too.
+    const bool showProgress = isatty(STDERR_FILENO) && !(o.csv && isatty(STDOUT_FILENO));
+    ProgressBar progress(static_cast<std::size_t>(count), 0, showProgress, "periods");
+    // CSV goes out in whole rows as they come, JSON and the panels once the experiment has ended.
+    RowOutput rows;
+    WholeDocument json;
+    if (o.json) json.Add(JsonStart(inputs));
+    if (o.csv) rows.Add(TraceCsvHeader());
+    bool first = true;
+    const ExperimentStretch run = AdvancePeriods(
+        e, count,
+        [&](const PeriodOutcome& outcome) {
+            for (const PolicyPeriodView& v : outcome.views) {
+                PanelTexts& panel = panels[PolicyIndex(v.kind)];
+                panel.grid = v.grid;
+                if (v.averages) panel.averages = v.averages;
+                if (o.csv) rows.Add(TraceCsvRow(v));
+            }
+            if (o.json && !outcome.views.empty()) {
+                json.Add(JsonPeriod(outcome.views, first));
+                first = false;
+            }
+            progress.Advance();
+        },
+        &stop.Flag());
+    progress.Clear();
+    if (o.csv) rows.Flush();
+    if (run.stopped) {
+        std::fprintf(stderr, "%s after %lld of %lld periods; %s.\n", stop.Stopped().c_str(),
+                     static_cast<long long>(run.periods), static_cast<long long>(count),
+                     o.csv ? "the rows of those periods are written" : "nothing was written");
+        return stop.StoppedStatus();
     }
     if (o.json) {
-        PrintJsonEnd(e, panels);
-    } else if (!o.csv) {
-        PrintPlain(panels);
+        json.Add(JsonEnd(e, panels, run.fault));
+        json.Write();
+    } else if (!o.csv && !run.fault) {
+        WriteAll(STDOUT_FILENO, PlainText(panels), "standard output");
+    }
+    if (run.fault) {
+        std::fprintf(stderr, "%s\n", run.fault->c_str());
+        return kExitFault;
     }
     return 0;
 }
@@ -167,15 +196,19 @@ std::string PolicyStateJsonFields(const PolicyState& s, const AverageTexts& show
            ", \"orderVolatilityText\": " + JsonString(shown.orderVolatility);
 }
 
-FinalExperiment RunExperimentPeriods(const ModelInputs& inputs, std::int64_t periods) {
-    FinalExperiment final{InitiateExperiment(inputs), {}, {}};
-    for (std::int64_t t = 0; t < periods && !final.fault; ++t) {
-        const PeriodOutcome outcome = AdvanceOnePeriod(final.experiment);
-        for (const PolicyPeriodView& v : outcome.views) {
-            if (v.averages) final.averages[PolicyIndex(v.kind)] = *v.averages;
-        }
-        final.fault = outcome.fault;
-    }
+FinalExperiment RunExperimentPeriods(const ModelInputs& inputs, std::int64_t periods,
+                                     const std::atomic<bool>* stop) {
+    FinalExperiment final{InitiateExperiment(inputs), {}, {}, false};
+    const ExperimentStretch run = AdvancePeriods(
+        final.experiment, periods,
+        [&](const PeriodOutcome& outcome) {
+            for (const PolicyPeriodView& v : outcome.views) {
+                if (v.averages) final.averages[PolicyIndex(v.kind)] = *v.averages;
+            }
+        },
+        stop);
+    final.fault = run.fault;
+    final.stopped = run.stopped;
     return final;
 }
 
@@ -211,7 +244,6 @@ void AddExperimentCommand(CLI::App& app) {
                              std::to_string(RunPeriods(length, 10000000)));
         }
         const int status = Run(*options);
-        std::fflush(stdout);
         if (status != 0) throw CLI::RuntimeError(status);
     });
 }

@@ -1,6 +1,25 @@
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
 
 #include "cli/commands.h"
+#include "cli/output.h"
+
+namespace {
+
+// What went through the streams (the help texts) written out: a status that says whether it was.
+int Flushed(int status) {
+    std::cout.flush();
+    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "Cannot write to standard output: %s\n", std::strerror(errno));
+        return quendar::cli::kExitOutputFailed;
+    }
+    return status;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{
@@ -14,12 +33,15 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
-        return app.exit(e);
+        return Flushed(app.exit(e));
     } catch (const CLI::RuntimeError& e) {
         return e.get_exit_code();
     } catch (const CLI::ParseError& e) {
         app.exit(e);
         return quendar::cli::kExitRefused;
+    } catch (const quendar::cli::OutputFailed& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return quendar::cli::kExitOutputFailed;
     }
-    return 0;
+    return Flushed(0);
 }

@@ -1,16 +1,21 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/optimum_checks.h"
+#include "cli/output.h"
+#include "cli/progress.h"
+#include "cli/stop_on_signals.h"
 #include "common/number_text.h"
 #include "model/inputs.h"
 #include "model/policy_kind.h"
@@ -46,14 +51,15 @@ int CheckedCount(const std::string& option, const std::string& text,
     return static_cast<int>(count);
 }
 
-// Progress of the work after the optimization on a terminal: "<what> <done> of <total>".
-WorkCallbacks WorkProgress(const char* what, bool showProgress) {
+// The progress of the work after the optimization on the progress line, "<what> <done> of
+// <total>"; the signals' flag stops it.
+WorkCallbacks WorkProgress(ProgressLine& progress, const std::string& what,
+                           const StopOnSignals& stop) {
     WorkCallbacks callbacks;
-    if (showProgress) {
-        callbacks.onProgress = [what](int done, int total) {
-            std::cerr << "\r" << what << " " << done << " of " << total << "  " << std::flush;
-        };
-    }
+    callbacks.stop = &stop.Flag();
+    callbacks.onProgress = [&progress, what](int done, int total) {
+        progress.Set(what + " " + std::to_string(done) + " of " + std::to_string(total));
+    };
     return callbacks;
 }
 
@@ -62,52 +68,50 @@ std::string Padded(const std::string& text, std::size_t width) {
 }
 
 // The policy table: each field text as the window shows it, right-aligned under its heading.
-void PrintTableHeader() {
-    std::cout << "Policy  Parameter     Costs  Inventory     P3  Order volatility\n";
-}
+const char* const kTableHeader =
+    "Policy  Parameter     Costs  Inventory     P3  Order volatility\n";
 
-void PrintTableRow(const PolicyResult& result) {
+std::string TableRow(const PolicyResult& result) {
     std::string name = PolicyName(result.kind);
     name.resize(6, ' ');
-    std::cout << name << "  " << Padded(result.parameterText, 9) << "  "
-              << Padded(result.costsText, 8) << "  " << Padded(result.inventoryText, 9) << "  "
-              << Padded(result.p3Text, 5) << "  " << Padded(result.volatilityText, 16);
-    if (!result.note.empty()) std::cout << "  (" << result.note << ")";
-    std::cout << std::endl;
+    std::string row = name + "  " + Padded(result.parameterText, 9) + "  " +
+                      Padded(result.costsText, 8) + "  " + Padded(result.inventoryText, 9) + "  " +
+                      Padded(result.p3Text, 5) + "  " + Padded(result.volatilityText, 16);
+    if (!result.note.empty()) row += "  (" + result.note + ")";
+    return row + "\n";
 }
 
 // The precision of each figure and the paired comparisons, compactly, after the policy table.
-void PrintPrecision(const OptimizationOutcome& outcome) {
+void PrintPrecision(std::ostream& out, const OptimizationOutcome& outcome) {
     if (outcome.results.empty() || outcome.results.front().precision.batchCosts.empty()) return;
-    std::cout << "\n95 % intervals by batch means (" << kRunBatches << " batches of "
-              << outcome.results.front().precision.batchLength << " periods):\n";
+    out << "\n95 % intervals by batch means (" << kRunBatches << " batches of "
+        << outcome.results.front().precision.batchLength << " periods):\n";
     for (const PolicyResult& r : outcome.results) {
         const ResultPrecision& p = r.precision;
         std::string name = PolicyName(r.kind);
         name.resize(6, ' ');
-        std::cout << name << "  costs " << IntervalText(p.costs, 2) << ", inventory "
-                  << IntervalText(p.inventory, 2) << ", P3 " << IntervalText(p.p3, 3)
-                  << ", fill rate " << IntervalText(p.fillRate, 3);
-        if (p.orderVolatility) std::cout << ", volatility " << IntervalText(p.orderVolatility, 2);
+        out << name << "  costs " << IntervalText(p.costs, 2) << ", inventory "
+            << IntervalText(p.inventory, 2) << ", P3 " << IntervalText(p.p3, 3) << ", fill rate "
+            << IntervalText(p.fillRate, 3);
+        if (p.orderVolatility) out << ", volatility " << IntervalText(p.orderVolatility, 2);
         for (const auto* interval : {&p.costs, &p.inventory, &p.p3, &p.fillRate}) {
             if (*interval && (*interval)->merged) {
-                std::cout << " (batches merged: correlated)";
+                out << " (batches merged: correlated)";
                 break;
             }
         }
-        std::cout << "\n";
+        out << "\n";
     }
-    for (const PolicyComparison& c : outcome.comparisons) std::cout << c.text << "\n";
+    for (const PolicyComparison& c : outcome.comparisons) out << c.text << "\n";
     if (outcome.results.size() >= 2) {
         const PolicyResult& bs = outcome.results[0];
         const PolicyResult& foq = outcome.results[1];
-        std::cout << "Within 1 % of the least cost (evaluated points): S "
-                  << FormatFixed(bs.nearOptimalLow, 0, 2) << " to "
-                  << FormatFixed(bs.nearOptimalHigh, 0, 2) << ", Q "
-                  << FormatFixed(foq.nearOptimalLow, 0, 2) << " to "
-                  << FormatFixed(foq.nearOptimalHigh, 0, 2) << "\n";
+        out << "Within 1 % of the least cost (evaluated points): S "
+            << FormatFixed(bs.nearOptimalLow, 0, 2) << " to "
+            << FormatFixed(bs.nearOptimalHigh, 0, 2) << ", Q "
+            << FormatFixed(foq.nearOptimalLow, 0, 2) << " to "
+            << FormatFixed(foq.nearOptimalHigh, 0, 2) << "\n";
     }
-    std::cout << std::flush;
 }
 
 std::string JsonInterval(const std::optional<ConfidenceInterval>& interval) {
@@ -137,16 +141,15 @@ std::string JsonSearch(const PolicyResult& r) {
 }
 
 // Every point each search evaluated, one CSV row a point.
-void PrintSearchCsv(const OptimizationOutcome& outcome) {
-    std::cout << "policy,parameter,value,valueIs\n";
+void PrintSearchCsv(std::ostream& out, const OptimizationOutcome& outcome) {
+    out << "policy,parameter,value,valueIs\n";
     for (const PolicyResult& r : outcome.results) {
         for (const SearchPoint& point : r.searchPoints) {
-            std::cout << PolicyName(r.kind) << "," << JsonNumber(point.parameter) << ","
-                      << JsonNumber(point.value) << ","
-                      << (r.kind == PolicyKind::FixedP3 ? "interval ratio" : "cost") << "\n";
+            out << PolicyName(r.kind) << "," << JsonNumber(point.parameter) << ","
+                << JsonNumber(point.value) << ","
+                << (r.kind == PolicyKind::FixedP3 ? "interval ratio" : "cost") << "\n";
         }
     }
-    std::cout << std::flush;
 }
 
 std::string JsonPrecision(const ResultPrecision& p) {
@@ -162,27 +165,26 @@ std::string JsonPrecision(const ResultPrecision& p) {
 }
 
 // `members`: further members of the object, each "\"name\": value".
-void PrintJson(const ModelInputs& inputs, const OptimizationOutcome& outcome,
+void PrintJson(std::ostream& out, const ModelInputs& inputs, const OptimizationOutcome& outcome,
                const std::vector<std::string>& members) {
-    std::cout << "{\n  \"inputs\": " << InputsJson(inputs);
+    out << "{\n  \"inputs\": " << InputsJson(inputs);
     for (const PolicyResult& r : outcome.results) {
-        std::cout << ",\n  " << JsonString(PolicyName(r.kind)) << ": " << PolicyResultJson(r, true);
+        out << ",\n  " << JsonString(PolicyName(r.kind)) << ": " << PolicyResultJson(r, true);
     }
     if (!outcome.comparisons.empty()) {
-        std::cout << ",\n  \"comparisons\": [";
+        out << ",\n  \"comparisons\": [";
         for (std::size_t i = 0; i < outcome.comparisons.size(); ++i) {
             const PolicyComparison& c = outcome.comparisons[i];
-            std::cout << (i ? ",\n    " : "\n    ")
-                      << "{\"first\": " << JsonString(PolicyName(c.first))
-                      << ", \"second\": " << JsonString(PolicyName(c.second))
-                      << ", \"difference\": " << JsonInterval(c.difference)
-                      << ", \"text\": " << JsonString(c.text) << "}";
+            out << (i ? ",\n    " : "\n    ") << "{\"first\": " << JsonString(PolicyName(c.first))
+                << ", \"second\": " << JsonString(PolicyName(c.second))
+                << ", \"difference\": " << JsonInterval(c.difference)
+                << ", \"text\": " << JsonString(c.text) << "}";
         }
-        std::cout << "\n  ]";
+        out << "\n  ]";
     }
-    for (const std::string& member : members) std::cout << ",\n  " << member;
-    if (outcome.fault) std::cout << ",\n  \"fault\": " << JsonString(*outcome.fault);
-    std::cout << "\n}" << std::endl;
+    for (const std::string& member : members) out << ",\n  " << member;
+    if (outcome.fault) out << ",\n  \"fault\": " << JsonString(*outcome.fault);
+    out << "\n}\n";
 }
 
 void RunOptimizeCommand(const OptimizeOptions& options) {
@@ -201,57 +203,85 @@ void RunOptimizeCommand(const OptimizeOptions& options) {
                                     [&](Real k) { return ValidateReplications(inputs, k); });
     }
 
-    const bool showProgress = isatty(STDERR_FILENO) != 0;
+    const StopOnSignals stop;
+    ProgressLine progress(isatty(STDERR_FILENO) != 0, true);
     OptimizationCallbacks callbacks;
-    if (showProgress) {
-        callbacks.onProgress = [](const OptimizationProgress& progress) {
-            std::cerr << "\rSearching " << PolicyName(progress.policy)
-                      << " (evaluation runs: " << progress.evaluationRuns << ")  " << std::flush;
-        };
-    }
-    if (!options.json && !options.searchCsv) {
-        PrintTableHeader();
-        callbacks.onResult = [showProgress](const PolicyResult& result) {
-            if (showProgress) std::cerr << "\r\033[K" << std::flush;
-            PrintTableRow(result);
+    callbacks.stop = &stop.Flag();
+    callbacks.onProgress = [&progress](const OptimizationProgress& p) {
+        progress.Set("Searching " + std::string(PolicyName(p.policy)) +
+                     " (evaluation runs: " + std::to_string(p.evaluationRuns) + ")");
+    };
+    const bool plain = !options.json && !options.searchCsv;
+    // The plain table goes out a row at a time as the searches end, the rest once all have.
+    if (plain) {
+        WriteAll(STDOUT_FILENO, kTableHeader, "standard output");
+        callbacks.onResult = [&progress](const PolicyResult& result) {
+            progress.Clear();
+            WriteAll(STDOUT_FILENO, TableRow(result), "standard output");
         };
     }
 
     const OptimizationOutcome outcome = RunOptimization(inputs, callbacks);
-    if (showProgress) std::cerr << "\r\033[K" << std::flush;
-    const bool plain = !options.json && !options.searchCsv;
-    if (plain) PrintPrecision(outcome);
+    progress.Clear();
+    if (outcome.cancelled) {
+        std::cerr << stop.Stopped() << " during the "
+                  << PolicyName(kPolicies[std::min<std::size_t>(outcome.results.size(), 2)])
+                  << " search; "
+                  << (plain ? "the rows written are those of the searches finished."
+                            : "nothing was written.")
+                  << std::endl;
+        throw CLI::RuntimeError(stop.StoppedStatus());
+    }
+    if (plain) {
+        std::ostringstream out;
+        PrintPrecision(out, outcome);
+        WriteAll(STDOUT_FILENO, out.str(), "standard output");
+    }
 
     // The grids and the out-of-sample check, once all three optima are in.
+    const auto stopped = [&](const char* work) {
+        std::cerr << stop.Stopped() << " during the " << work << "; "
+                  << (plain ? "the lines written are those of the work finished."
+                            : "nothing was written.")
+                  << std::endl;
+        throw CLI::RuntimeError(stop.StoppedStatus());
+    };
     std::optional<std::string> fault = outcome.fault;
-    const bool complete = !outcome.fault && !outcome.cancelled && outcome.results.size() == 3;
+    const bool complete = !outcome.fault && outcome.results.size() == 3;
     std::vector<std::string> members;
     std::string gridRows;
     if (complete && gridIntervals) {
-        const CostGridOutcome grid = EvaluateCostGrids(
-            inputs, outcome.results, *gridIntervals, WorkProgress("Cost grid: run", showProgress));
-        if (showProgress) std::cerr << "\r\033[K" << std::flush;
+        const CostGridOutcome grid =
+            EvaluateCostGrids(inputs, outcome.results, *gridIntervals,
+                              WorkProgress(progress, "Cost grid: evaluation run", stop));
+        progress.Clear();
+        if (grid.cancelled) stopped("cost grid");
         fault = grid.fault;
-        if (plain) std::cout << CostGridText(grid) << std::flush;
+        if (plain) WriteAll(STDOUT_FILENO, CostGridText(grid), "standard output");
         if (!grid.fault) members.push_back(CostGridJson(grid));
         gridRows = CostGridCsvRows(grid);
     }
     if (complete && !fault && replications) {
         const ReplicationOutcome check =
             RunReplications(inputs, outcome.results, *replications,
-                            WorkProgress("Out-of-sample check: replication", showProgress));
-        if (showProgress) std::cerr << "\r\033[K" << std::flush;
+                            WorkProgress(progress, "Out-of-sample check: replication", stop));
+        progress.Clear();
+        if (check.cancelled) stopped("out-of-sample check");
         fault = check.fault;
-        if (plain) std::cout << ReplicationsText(check) << std::flush;
+        if (plain) WriteAll(STDOUT_FILENO, ReplicationsText(check), "standard output");
         if (!check.fault) members.push_back(ReplicationsJson(check));
     }
     if (fault && !outcome.fault) members.push_back("\"fault\": " + JsonString(*fault));
 
-    if (options.json) {
-        PrintJson(inputs, outcome, members);
-    } else if (options.searchCsv) {
-        PrintSearchCsv(outcome);
-        std::cout << gridRows << std::flush;
+    if (!plain) {
+        std::ostringstream out;
+        if (options.json) {
+            PrintJson(out, inputs, outcome, members);
+        } else {
+            PrintSearchCsv(out, outcome);
+            out << gridRows;
+        }
+        WriteAll(STDOUT_FILENO, out.str(), "standard output");
     }
     if (fault) {
         std::cerr << *fault << std::endl;

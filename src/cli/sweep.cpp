@@ -13,6 +13,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "cli/output.h"
 #include "common/number_text.h"
 #include "model/policy_kind.h"
 #include "model/validation.h"
@@ -75,16 +76,6 @@ std::string SecondsText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f", seconds);
     return text;
-}
-
-void WriteAll(int fd, const std::string& text, const std::string& path) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw CLI::ValidationError("--output", path + ": " + std::strerror(errno));
-        done += static_cast<std::size_t>(n);
-    }
 }
 
 }  // namespace
@@ -318,7 +309,7 @@ std::optional<RowFormat> FormatOfPath(const std::string& path) {
     return std::nullopt;
 }
 
-ScenarioOutcome RunScenario(const Scenario& scenario, const std::function<bool()>& cancelled) {
+ScenarioOutcome RunScenario(const Scenario& scenario, const std::atomic<bool>* stop) {
     const auto start = std::chrono::steady_clock::now();
     ScenarioOutcome outcome;
     if (scenario.kind == SweepKind::Experiment) {
@@ -330,13 +321,13 @@ ScenarioOutcome RunScenario(const Scenario& scenario, const std::function<bool()
         }
         if (!outcome.refusal) {
             outcome.experiment =
-                RunExperimentPeriods(scenario.inputs, static_cast<std::int64_t>(periods));
+                RunExperimentPeriods(scenario.inputs, static_cast<std::int64_t>(periods), stop);
         }
     } else {
         outcome.refusal = ValidateOptimizationInputs(scenario.inputs);
         if (!outcome.refusal) {
             OptimizationCallbacks callbacks;
-            callbacks.cancelled = cancelled;
+            callbacks.stop = stop;
             OptimizationLevers levers;
             levers.twoThreads = false;
             outcome.optimization = RunOptimization(scenario.inputs, callbacks, levers);
@@ -575,44 +566,6 @@ void RowSink::Finish() {
     if (::rename(temporary.c_str(), path_.c_str()) != 0) {
         throw CLI::ValidationError("--output", path_ + ": " + std::strerror(errno));
     }
-}
-
-ProgressBar::ProgressBar(std::size_t total, std::size_t alreadyDone, bool shown)
-    : total_(total), done_(alreadyDone), start_(alreadyDone), shown_(shown) {
-    Draw();
-}
-
-void ProgressBar::Advance() {
-    ++done_;
-    Draw();
-}
-
-void ProgressBar::Clear() {
-    if (shown_) std::fprintf(stderr, "\r\033[K");
-}
-
-void ProgressBar::Draw() {
-    if (!shown_) return;
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - began_).count();
-    const std::size_t ran = done_ - start_;
-    const double perMinute = seconds > 0 ? 60.0 * static_cast<double>(ran) / seconds : 0;
-    constexpr int kWidth = 30;
-    const int filled = total_ == 0 ? kWidth : static_cast<int>(kWidth * done_ / total_);
-    std::string bar(static_cast<std::size_t>(filled), '#');
-    bar.resize(kWidth, '.');
-    std::string left = "--:--";
-    if (ran > 0) {
-        const long long remaining = static_cast<long long>(seconds / static_cast<double>(ran) *
-                                                           static_cast<double>(total_ - done_));
-        char text[32];
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", remaining / 3600,
-                      remaining / 60 % 60, remaining % 60);
-        left = text;
-    }
-    std::fprintf(stderr, "\r\033[K[%s] %zu/%zu  %.1f/min  left %s", bar.c_str(), done_, total_,
-                 perMinute, left.c_str());
-    std::fflush(stderr);
 }
 
 namespace {

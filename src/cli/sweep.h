@@ -1,6 +1,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/progress.h"
 #include "model/inputs.h"
 #include "optimization/optimizer.h"
 
@@ -68,9 +70,9 @@ struct ScenarioOutcome {
     double seconds = 0;
 };
 
-// Validates the inputs and runs the optimization on the calling thread only (`cancelled` is polled
-// between evaluation runs), or the experiment.
-ScenarioOutcome RunScenario(const Scenario& scenario, const std::function<bool()>& cancelled = {});
+// Validates the inputs and runs the optimization on the calling thread only, or the experiment;
+// `stop`, when set, ends either early (OptimizationOutcome::cancelled, FinalExperiment::stopped).
+ScenarioOutcome RunScenario(const Scenario& scenario, const std::atomic<bool>* stop = nullptr);
 
 // The CSV file's first line, with its newline.
 std::string CsvHeader(SweepKind kind);
@@ -94,11 +96,12 @@ std::map<std::size_t, std::string> FinishedRows(RowFormat format, const std::str
                                                 const std::vector<Scenario>& scenarios);
 
 // Where the rows go: a file, appended row by row with one write each and put in scenario order by
-// Finish, or standard output, in scenario order as the rows become available.
+// Finish, or standard output, in scenario order as the rows become available. A write that fails
+// throws OutputFailed (cli/output.h).
 class RowSink {
   public:
     // Opens the output and writes the header; a resumed sweep keeps the file's whole lines instead.
-    // Throws CLI::ValidationError when the output cannot be written.
+    // Throws CLI::ValidationError when the output cannot be opened.
     RowSink(const std::string& path, RowFormat format, SweepKind kind, bool resume);
     RowSink(const RowSink&) = delete;
     RowSink& operator=(const RowSink&) = delete;
@@ -134,21 +137,5 @@ PreparedSweep PrepareSweep(const SweepOptions& options);
 // the file cannot be written.
 void PlotSweep(const SweepOptions& options, const PreparedSweep& sweep,
                const std::map<std::size_t, std::string>& rows);
-
-// done / total, rate and time left on one line of standard error, when it is a terminal.
-class ProgressBar {
-  public:
-    ProgressBar(std::size_t total, std::size_t alreadyDone, bool shown);
-    void Advance();
-    void Clear();
-
-  private:
-    void Draw();
-    std::size_t total_;
-    std::size_t done_;
-    std::size_t start_;
-    bool shown_;
-    std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
-};
 
 }  // namespace quendar::cli

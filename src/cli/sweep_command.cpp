@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -10,36 +9,12 @@
 #include <thread>
 
 #include "cli/commands.h"
+#include "cli/output.h"
+#include "cli/stop_on_signals.h"
 #include "cli/sweep.h"
 
 namespace quendar::cli {
 namespace {
-
-// Set by Ctrl+C (or SIGTERM): the running scenarios stop between evaluation runs and no further
-// scenario starts.
-std::atomic<bool> stopRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void RequestStop(int) { stopRequested.store(true); }
-
-class StopOnSignals {
-  public:
-    StopOnSignals() {
-        struct sigaction action = {};
-        action.sa_handler = RequestStop;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previousInt_);
-        sigaction(SIGTERM, &action, &previousTerm_);
-    }
-    ~StopOnSignals() {
-        sigaction(SIGINT, &previousInt_, nullptr);
-        sigaction(SIGTERM, &previousTerm_, nullptr);
-    }
-
-  private:
-    struct sigaction previousInt_ = {};
-    struct sigaction previousTerm_ = {};
-};
 
 void RunSweepCommand(const SweepOptions& options) {
     // Everything that can refuse the sweep is checked before the first scenario starts.
@@ -51,28 +26,31 @@ void RunSweepCommand(const SweepOptions& options) {
         std::min<std::size_t>(options.jobs > 0 ? static_cast<std::size_t>(options.jobs)
                                                : std::max(1u, std::thread::hardware_concurrency()),
                               std::max<std::size_t>(todo.size(), 1));
-    stopRequested.store(false);
-    StopOnSignals stopOnSignals;
+    // Ctrl+C (or SIGTERM), or a row that cannot be written: the running scenarios stop and no
+    // further scenario starts.
+    StopOnSignals stop;
     ProgressBar progress(sweep.scenarios.size(), sweep.finished.size(), isatty(STDERR_FILENO) != 0);
     std::mutex mutex;  // guards the sink, the progress bar and the write failure
     std::optional<std::string> failure;
     std::map<std::size_t, std::string> rows = sweep.finished;  // every row, for the plot
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        const std::function<bool()> cancelled = [] { return stopRequested.load(); };
-        while (!stopRequested.load()) {
+        while (!stop.Requested()) {
             const std::size_t i = next.fetch_add(1);
             if (i >= todo.size()) return;
-            const ScenarioOutcome outcome = RunScenario(*todo[i], cancelled);
-            if (outcome.optimization.cancelled) return;
+            const ScenarioOutcome outcome = RunScenario(*todo[i], &stop.Flag());
+            if (outcome.optimization.cancelled ||
+                (outcome.experiment && outcome.experiment->stopped)) {
+                return;
+            }
             const std::string row = ScenarioRow(sweep.format, *todo[i], outcome);
             std::lock_guard lock(mutex);
             try {
                 sink.Write(todo[i]->number, row);
                 rows[todo[i]->number] = row;
-            } catch (const CLI::Error& e) {
+            } catch (const OutputFailed& e) {
                 failure = e.what();
-                stopRequested.store(true);
+                stop.Request();
                 return;
             }
             progress.Advance();
@@ -82,21 +60,24 @@ void RunSweepCommand(const SweepOptions& options) {
     for (std::size_t w = 0; w < jobs; ++w) workers.emplace_back(work);
     for (std::thread& worker : workers) worker.join();
     progress.Clear();
-    sink.Finish();
     if (!failure) {
         try {
+            sink.Finish();
             PlotSweep(options, sweep, rows);
+        } catch (const OutputFailed& e) {
+            failure = e.what();
         } catch (const CLI::Error& e) {
             failure = e.what();
         }
     }
     if (failure) {
         std::cerr << *failure << std::endl;
-        throw CLI::RuntimeError(kExitFault);
+        throw CLI::RuntimeError(kExitOutputFailed);
     }
-    if (stopRequested.load()) {
-        std::cerr << "Stopped; the finished rows are kept (--resume runs the others)." << std::endl;
-        throw CLI::RuntimeError(130);
+    if (stop.Requested()) {
+        std::cerr << stop.Stopped() << "; the finished rows are kept (--resume runs the others)."
+                  << std::endl;
+        throw CLI::RuntimeError(stop.StoppedStatus());
     }
 }
 

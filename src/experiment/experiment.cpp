@@ -109,6 +109,24 @@ PeriodOutcome AdvanceOnePeriod(Experiment& experiment) {
     return outcome;
 }
 
+ExperimentStretch AdvancePeriods(Experiment& experiment, std::int64_t periods,
+                                 const std::function<void(const PeriodOutcome&)>& onPeriod,
+                                 const std::atomic<bool>* stop) {
+    ExperimentStretch stretch;
+    while (stretch.periods < periods) {
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            stretch.stopped = true;
+            break;
+        }
+        PeriodOutcome outcome = AdvanceOnePeriod(experiment);
+        ++stretch.periods;
+        stretch.fault = outcome.fault;
+        if (onPeriod) onPeriod(outcome);
+        if (stretch.fault) break;
+    }
+    return stretch;
+}
+
 std::int64_t PauseMilliseconds(Real simulationSpeed) {
     // The pause is a 32-bit count of milliseconds; a very slow speed waits at most that long.
     const Real pause = RoundHalfEven(250 / simulationSpeed);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +73,20 @@ GridTexts PipelineGrid(const PolicyState& state, std::int32_t L);
 // lost sales, costs and running statistics, then the panel's view. A floating-point fault stops
 // after the policy in which it happened.
 PeriodOutcome AdvanceOnePeriod(Experiment& experiment);
+
+// A stretch of periods advanced at once: how many were made and what ended it.
+struct ExperimentStretch {
+    std::int64_t periods = 0;          // periods made, the one a fault ended included
+    std::optional<std::string> fault;  // the floating-point fault that ended the last of them
+    bool stopped = false;              // the stop flag ended the stretch early
+};
+
+// Advances the experiment period by period, handing each period's outcome to onPeriod, until it
+// has made `periods` periods, a floating-point fault ends one or `stop`, read before each period
+// and settable from any thread or a signal handler, is found set.
+ExperimentStretch AdvancePeriods(Experiment& experiment, std::int64_t periods,
+                                 const std::function<void(const PeriodOutcome&)>& onPeriod,
+                                 const std::atomic<bool>* stop = nullptr);
 
 // The panel of one policy for its current period, read before the period counter moves on.
 PolicyPeriodView ShowPolicyPeriod(PolicyKind kind, const PolicyState& state, std::int32_t L);

@@ -5,7 +5,6 @@
 #include <mpi.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -16,6 +15,8 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/output.h"
+#include "cli/stop_on_signals.h"
 #include "cli/sweep.h"
 
 namespace quendar::cli {
@@ -62,9 +63,6 @@ Scenario FromWire(const WireScenario& w) {
     return s;
 }
 
-std::atomic<bool> stopRequested{false};
-extern "C" void RequestStop(int) { stopRequested.store(true); }
-
 // Runs what rank 0 hands out until it says stop: each row goes back whole.
 void Work() {
     // Ctrl+C reaches every rank; a worker finishes its scenario, rank 0 stops handing out more.
@@ -84,11 +82,7 @@ void Work() {
 // Hands out the scenarios still to run and writes the rows as they come; returns the exit status.
 int Coordinate(const SweepOptions& options, const PreparedSweep& sweep, int ranks) {
     RowSink sink(options.output, sweep.format, sweep.scenarios.front().kind, options.resume);
-    struct sigaction action = {};
-    action.sa_handler = RequestStop;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    const StopOnSignals stop;
     ProgressBar progress(sweep.scenarios.size(), sweep.finished.size(), isatty(STDERR_FILENO) != 0);
     std::size_t next = 0;
     int working = ranks - 1;
@@ -114,7 +108,7 @@ int Coordinate(const SweepOptions& options, const PreparedSweep& sweep, int rank
             rows[number] = row;
             progress.Advance();
         }
-        if (next < sweep.todo.size() && !stopRequested.load()) {
+        if (next < sweep.todo.size() && !stop.Requested()) {
             const WireScenario wire = ToWire(*sweep.todo[next++], sweep.format);
             MPI_Send(&wire, sizeof wire, MPI_BYTE, status.MPI_SOURCE, kWork, MPI_COMM_WORLD);
         } else {
@@ -125,9 +119,10 @@ int Coordinate(const SweepOptions& options, const PreparedSweep& sweep, int rank
     progress.Clear();
     sink.Finish();
     PlotSweep(options, sweep, rows);
-    if (stopRequested.load()) {
-        std::cerr << "Stopped; the finished rows are kept (--resume runs the others)." << std::endl;
-        return 130;
+    if (stop.Requested()) {
+        std::cerr << stop.Stopped() << "; the finished rows are kept (--resume runs the others)."
+                  << std::endl;
+        return stop.StoppedStatus();
     }
     return 0;
 }
@@ -175,6 +170,9 @@ int main(int argc, char** argv) {
             } catch (const CLI::Error& e) {
                 std::cerr << e.what() << std::endl;
                 MPI_Abort(MPI_COMM_WORLD, kExitRefused);
+            } catch (const OutputFailed& e) {
+                std::cerr << e.what() << std::endl;
+                MPI_Abort(MPI_COMM_WORLD, kExitOutputFailed);
             }
         } else {
             Work();

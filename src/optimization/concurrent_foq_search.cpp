@@ -34,7 +34,7 @@ void ConcurrentOrderQuantitySearch::Search() {
             runFlags_.push_back(flags);
         }
         changed_.notify_one();
-        if (flags != 0 || stop_) throw SearchStopped{};
+        if (flags != 0 || stop_ || RunAbandoned(state_.evaluation)) throw SearchStopped{};
     };
     try {
         outcome_ = OptimizeOrderQuantity(state_);

@@ -40,13 +40,16 @@ CostGridOutcome EvaluateCostGrids(const ModelInputs& inputs,
     const int total = static_cast<int>(searched.size()) * (intervals + 1);
     int done = 0;
     ClearFloatingPointFaults();
+    const auto stopped = [&] { return callbacks.stop && callbacks.stop->load(); };
     const auto pollCancel = [&] {
-        if (callbacks.cancelled && callbacks.cancelled()) throw SearchStopped{};
+        if (stopped() || (callbacks.cancelled && callbacks.cancelled())) throw SearchStopped{};
         ClearFloatingPointFaults();
     };
 
     OptimizationState state;
     state.afterEvaluationRun = [&] {
+        // A run the stop flag ended early left figures, and perhaps faults, that mean nothing.
+        if (stopped()) throw SearchStopped{};
         done = done + 1;
         if (auto fault = FloatingPointFault()) throw SearchStopped{std::move(fault)};
         if (callbacks.onProgress) callbacks.onProgress(done, total);
@@ -56,6 +59,7 @@ CostGridOutcome EvaluateCostGrids(const ModelInputs& inputs,
         pollCancel();
         state.evaluation = MakeEvaluationState(inputs);
         state.evaluation.levers = levers;
+        state.evaluation.stop = callbacks.stop;
         if (levers.demandSequence) {
             PrepareDemandSequence(state.evaluation, static_cast<std::size_t>(kLongestRunPeriods),
                                   levers.twoThreads ? 2 : 1);

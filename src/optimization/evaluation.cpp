@@ -49,7 +49,20 @@ void SimulatePolicy(EvaluationState& state, Real warmUpPeriods, Real measuredPer
     ShiftingPipeline slots{pipeline.data(), L};
     const auto order = [&] { return placeOrder(pipeline, L); };
     const auto demand = [&] { return s.lastDemand = DrawDemand(s.demand, s.streams); };
+    // A look at the flags that end the run early in its first period and every
+    // PeriodsBetweenPolls(L) periods after it.
+    const std::size_t periodsBetweenPolls = PeriodsBetweenPolls(L);
+    std::size_t sinceLook = periodsBetweenPolls;
+    const auto abandoned = [&] {
+        if (sinceLook < periodsBetweenPolls) {
+            ++sinceLook;
+            return false;
+        }
+        sinceLook = 1;
+        return RunAbandoned(state);
+    };
     for (s.period = 1; s.period <= warmUpPeriods; s.period = s.period + 1) {
+        if (abandoned()) return;
         StepPeriod(slots, s.onHand, s.inventoryPosition, order, demand, kIgnorePeriod);
     }
 
@@ -67,6 +80,7 @@ void SimulatePolicy(EvaluationState& state, Real warmUpPeriods, Real measuredPer
         },
         [&] { CountStockoutInterval(false, periodsSinceStockout, s); }};
     for (s.period = 1; s.period <= measuredPeriods; s.period = s.period + 1) {
+        if (abandoned()) return;
         StepPeriod(slots, s.onHand, s.inventoryPosition, order, demand, measure);
         s.inventorySum = s.inventorySum + s.onHand;
         s.costSum = h * s.onHand + s.costSum;

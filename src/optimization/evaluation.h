@@ -57,10 +57,31 @@ struct EvaluationState {
     std::shared_ptr<const DemandSequence> demandSequence;
     // Evaluations of F the fixed-P3 rule made in the runs of this state, when not literal.
     std::int64_t exactEvaluations = 0;
-    // Polled now and then by runs on the demand sequence: true ends the run early, its figures
-    // incomplete (a run made ahead of time that is no longer wanted).
+    // Polled by every run now and then (PeriodsBetweenPolls below): either set ends the run
+    // early, its figures incomplete. `abandon`: a run made ahead of time that is no
+    // longer wanted; `stop`: the optimization is to stop (OptimizationCallbacks::stop), set from
+    // outside, by a signal handler too.
     const std::atomic<bool>* abandon = nullptr;
+    const std::atomic<bool>* stop = nullptr;
 };
+
+// How often a run looks at `abandon` and `stop`: often enough to end within a fraction of a
+// second, too seldom to cost anything. The BS and FOQ runs on the demand sequence, whose periods
+// take the same short time at any lead time, look every kPeriodsBetweenPolls periods. The other
+// runs move all L outstanding orders in every period, and the fixed-P3 rule reads them all (at
+// L = 1200 a period takes milliseconds): they look after as many periods as take them through
+// about as many orders, PeriodsBetweenPolls(L).
+inline constexpr std::size_t kPeriodsBetweenPolls = 4096;
+inline std::size_t PeriodsBetweenPolls(std::int32_t leadTime) {
+    const std::size_t periods = kPeriodsBetweenPolls / (static_cast<std::size_t>(leadTime) + 1);
+    return periods > 0 ? periods : 1;
+}
+
+// Whether the run is to end early.
+inline bool RunAbandoned(const EvaluationState& state) {
+    return (state.abandon && state.abandon->load(std::memory_order_relaxed)) ||
+           (state.stop && state.stop->load(std::memory_order_relaxed));
+}
 
 // The state for validated inputs: the demand model fitted to E[D] and s(D), the pipeline sized
 // to the rounded lead time.

@@ -19,7 +19,8 @@ namespace {
 // outstanding orders, RingPipeline where it does not.
 template <class Pipeline, class FillSlots, class PlaceOrder>
 void SimulateOnSequence(EvaluationState& state, std::size_t warmUpPeriods,
-                        std::size_t measuredPeriods, FillSlots fillSlots, PlaceOrder placeOrder) {
+                        std::size_t measuredPeriods, std::size_t periodsBetweenPolls,
+                        FillSlots fillSlots, PlaceOrder placeOrder) {
     PolicyState& s = state.policy;
     const DemandSequence& sequence = *state.demandSequence;
     const Real* demands = sequence.demands.data();
@@ -37,12 +38,16 @@ void SimulateOnSequence(EvaluationState& state, std::size_t warmUpPeriods,
     std::size_t t = 0;
     const auto order = [&] { return placeOrder(pipeline, L, onHand, position); };
     const auto demand = [&] { return demands[t]; };
-    const auto abandoned = [&] {
-        return state.abandon && t % 1024 == 0 && state.abandon->load(std::memory_order_relaxed);
+    // The periods run in stretches of at most periodsBetweenPolls, with a look at the flags that
+    // end a run early before each: the loops over the periods stay as tight as without them.
+    const auto stretchEnd = [&](std::size_t end) {
+        return end - t > periodsBetweenPolls ? t + periodsBetweenPolls : end;
     };
-    for (; t < warmUpPeriods; ++t) {
-        if (abandoned()) return;
-        StepPeriod(slots, onHand, position, order, demand, kIgnorePeriod);
+    while (t < warmUpPeriods) {
+        if (RunAbandoned(state)) return;
+        for (const std::size_t stretch = stretchEnd(warmUpPeriods); t < stretch; ++t) {
+            StepPeriod(slots, onHand, position, order, demand, kIgnorePeriod);
+        }
     }
 
     // The counts and the intervals are whole numbers far below 2^64, which the extended sums
@@ -65,39 +70,41 @@ void SimulateOnSequence(EvaluationState& state, std::size_t warmUpPeriods,
     std::vector<BatchEnd> batchEnds;
     if (batched) batchEnds.reserve(kRunBatches);
     for (int batch = 0; batch < (batched ? kRunBatches : 1); ++batch) {
-        const std::size_t stop =
+        const std::size_t batchEnd =
             batched ? warmUpPeriods + BatchBoundary(batch, measuredPeriods) : end;
-        // The period step of policies/period_step.h written out: through its observer, the x87
-        // registers no longer hold the sums here, and the runs take 25 to 30 % longer.
-        for (; t < stop; ++t) {
-            if (abandoned()) return;
-            const Real& arriving = slots.Arriving();
-            onHand = onHand + arriving;
-            AddMoments(orderSum, orderSumSq, arriving);
-            slots.MoveOn();
-            const Real placed = order();
-            slots.Place(placed);
-            if (placed > 0) ++orderCount;
-            position = position + placed;
-            const Real d = demand();
-            onHand = onHand - d;
-            if (onHand < 0) {
-                if (periodsSinceStockout >= 0) {
-                    ++intervalCount;
-                    intervalSum += periodsSinceStockout;
-                    intervalSumSq += periodsSinceStockout * periodsSinceStockout;
+        while (t < batchEnd) {
+            if (RunAbandoned(state)) return;
+            // The period step of policies/period_step.h written out: through its observer, the
+            // x87 registers no longer hold the sums here, and the runs take 25 to 30 % longer.
+            for (const std::size_t stretch = stretchEnd(batchEnd); t < stretch; ++t) {
+                const Real& arriving = slots.Arriving();
+                onHand = onHand + arriving;
+                AddMoments(orderSum, orderSumSq, arriving);
+                slots.MoveOn();
+                const Real placed = order();
+                slots.Place(placed);
+                if (placed > 0) ++orderCount;
+                position = position + placed;
+                const Real d = demand();
+                onHand = onHand - d;
+                if (onHand < 0) {
+                    if (periodsSinceStockout >= 0) {
+                        ++intervalCount;
+                        intervalSum += periodsSinceStockout;
+                        intervalSumSq += periodsSinceStockout * periodsSinceStockout;
+                    }
+                    periodsSinceStockout = 1;
+                    ++stockoutCount;
+                    costSum = costSum + (-onHand) * p;
+                    position = (position - onHand) - d;
+                    onHand = 0;
+                } else {
+                    position = position - d;
+                    if (periodsSinceStockout > 0) ++periodsSinceStockout;
                 }
-                periodsSinceStockout = 1;
-                ++stockoutCount;
-                costSum = costSum + (-onHand) * p;
-                position = (position - onHand) - d;
-                onHand = 0;
-            } else {
-                position = position - d;
-                if (periodsSinceStockout > 0) ++periodsSinceStockout;
+                inventorySum = inventorySum + onHand;
+                costSum = h * onHand + costSum;
             }
-            inventorySum = inventorySum + onHand;
-            costSum = h * onHand + costSum;
         }
         if (batched) {
             batchEnds.push_back({onHand, costSum, inventorySum, static_cast<Real>(stockoutCount),
@@ -165,7 +172,7 @@ bool EvaluateBaseStockOnSequence(EvaluationState& state, Real baseStockLevel) {
     if (!periods) return false;
     const Real meanDemand = state.policy.demand.meanDemand;
     SimulateOnSequence<RingPipeline>(
-        state, periods->first, periods->second,
+        state, periods->first, periods->second, kPeriodsBetweenPolls,
         [&](Real* pipeline, std::int32_t L) {
             for (std::int32_t j = 1; j <= L; ++j) pipeline[j] = meanDemand;
         },
@@ -181,7 +188,7 @@ bool EvaluateOrderQuantityOnSequence(EvaluationState& state, Real orderQuantity)
     const std::int32_t k = OrderInterval(orderQuantity, state.policy.demand.meanDemand);
     std::int32_t c = 1;
     SimulateOnSequence<RingPipeline>(
-        state, periods->first, periods->second,
+        state, periods->first, periods->second, kPeriodsBetweenPolls,
         [&](Real* pipeline, std::int32_t L) {
             for (std::int32_t j = 1; j <= L; ++j) pipeline[j] = j % k == 0 ? orderQuantity : 0;
         },
@@ -204,7 +211,7 @@ bool EvaluateFixedP3OnSequence(EvaluationState& state, Real warmUpPeriods, Real 
         rule.emplace(L, s.targetP3, meanDemand, s.demand.sdDemand, state.levers.fixedP3Shortcut);
     }
     SimulateOnSequence<ShiftingPipeline>(
-        state, periods->first, periods->second,
+        state, periods->first, periods->second, PeriodsBetweenPolls(L),
         [&](Real* pipeline, std::int32_t L) {
             for (std::int32_t j = 1; j <= L; ++j) pipeline[j] = meanDemand;
         },

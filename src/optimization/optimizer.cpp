@@ -58,15 +58,18 @@ OptimizationOutcome RunOptimization(const ModelInputs& inputs,
 
     PolicyKind searching = PolicyKind::BaseStock;
     int evaluationRuns = 0;
+    const auto stopped = [&] { return callbacks.stop && callbacks.stop->load(); };
     // The callbacks' own arithmetic is no fault of the optimization: the flags are cleared after
     // them, once those of the last run have been read.
     const auto pollCancel = [&] {
-        if (callbacks.cancelled && callbacks.cancelled()) throw SearchStopped{};
+        if (stopped() || (callbacks.cancelled && callbacks.cancelled())) throw SearchStopped{};
         ClearFloatingPointFaults();
     };
 
     OptimizationState state;
     state.afterEvaluationRun = [&] {
+        // A run the stop flag ended early left figures, and perhaps faults, that mean nothing.
+        if (stopped()) throw SearchStopped{};
         evaluationRuns = evaluationRuns + 1;
         if (auto fault = FloatingPointFault()) throw SearchStopped{std::move(fault)};
         if (callbacks.onProgress) callbacks.onProgress({searching, evaluationRuns});
@@ -112,6 +115,7 @@ OptimizationOutcome RunOptimization(const ModelInputs& inputs,
     try {
         state.evaluation = MakeEvaluationState(inputs);
         state.evaluation.levers = levers;
+        state.evaluation.stop = callbacks.stop;
         if (auto fault = FloatingPointFault()) throw SearchStopped{std::move(fault)};
         const PolicyState& policy = state.evaluation.policy;
 

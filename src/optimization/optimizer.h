@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -59,6 +60,10 @@ struct OptimizationCallbacks {
     std::function<void(const OptimizationProgress&)> onProgress;
     // Polled between evaluation runs; true ends the optimization without a further result.
     std::function<bool()> cancelled;
+    // A flag that may be set from any thread, or a signal handler, to the same end: polled
+    // between evaluation runs and within them every few thousand periods, so that it ends even a
+    // long run at once.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 struct OptimizationOutcome {

@@ -29,7 +29,7 @@ struct FixedP3RunResult {
 };
 
 // The fixed-P3 run at `target` over 1000 + `measuredPeriods` periods on a copy of `state`; when
-// `abandon` turns true the run ends early and its result is incomplete.
+// `abandon` or the state's stop flag turns true the run ends early and its result is incomplete.
 FixedP3RunResult RunFixedP3(const EvaluationState& state, Real target, Real measuredPeriods,
                             const std::atomic<bool>* abandon = nullptr);
 

@@ -85,6 +85,8 @@ void MakeReplication(EvaluationState& state, const RunDraws& draws, int r,
     out.faultFlags |= std::fetestexcept(kFloatingPointFaults);
     for (const PolicyResult& optimum : optima) {
         const std::size_t warmUp = MakeRun(state, optimum.kind, optimum.parameter);
+        // A run a flag ended early leaves figures, and perhaps faults, that mean nothing.
+        if (RunAbandoned(state)) throw ReplicationsStopped{};
         out.figures.push_back(
             FiguresOfRun(optimum.kind, optimum.parameter, state, *demands, warmUp));
         out.faultFlags |= std::fetestexcept(kFloatingPointFaults);
@@ -137,6 +139,11 @@ ReplicationOutcome RunReplications(const ModelInputs& inputs,
     ClearFloatingPointFaults();
     EvaluationState prototype = MakeEvaluationState(inputs);
     prototype.levers = levers;
+    // Either flag ends a run at once: the caller's stop, and `stop`, by which one thread that
+    // stops makes the other stop too.
+    prototype.stop = callbacks.stop;
+    prototype.abandon = &stop;
+    const auto stopRequested = [&] { return callbacks.stop && callbacks.stop->load(); };
     const int preparationFlags = std::fetestexcept(kFloatingPointFaults);
 
     // Takes the next replication until none is left or the work stops; `caller` polls the
@@ -150,7 +157,7 @@ ReplicationOutcome RunReplications(const ModelInputs& inputs,
             Replication& replication = done[static_cast<std::size_t>(i)];
             ClearFloatingPointFaults();
             MakeReplication(state, outcome.drawsPerRun, i + 1, optima, replication, [&] {
-                if (replication.faultFlags != 0 || stop.load()) {
+                if (stopRequested() || replication.faultFlags != 0 || stop.load()) {
                     stop.store(true);
                     throw ReplicationsStopped{};
                 }
@@ -205,6 +212,10 @@ ReplicationOutcome RunReplications(const ModelInputs& inputs,
     if (helperError) std::rethrow_exception(helperError);
 
     ClearFloatingPointFaults();
+    if (cancelled || stopRequested()) {
+        outcome.cancelled = true;
+        return outcome;
+    }
     if (preparationFlags != 0) {
         std::feraiseexcept(preparationFlags);
         outcome.fault = FloatingPointFault();
@@ -217,7 +228,7 @@ ReplicationOutcome RunReplications(const ModelInputs& inputs,
             return outcome;
         }
     }
-    if (cancelled || finished.load() < K) {
+    if (finished.load() < K) {
         outcome.cancelled = true;
         return outcome;
     }

@@ -82,7 +82,8 @@ RunFigures EvaluateOnStreams(const ModelInputs& inputs, PolicyKind kind, Real pa
 // The check of the optima among `optima` (results of an optimization of `inputs`) on
 // `replications` replications (kMinReplications .. the most that fit, as ValidateReplications
 // checks). The figures do not depend on the levers; with levers.twoThreads the replications are
-// shared between two threads. The progress counts replications.
+// shared between two threads. The progress counts replications; the stop flag ends the check as
+// cancelled.
 ReplicationOutcome RunReplications(const ModelInputs& inputs,
                                    const std::vector<PolicyResult>& optima, int replications,
                                    const WorkCallbacks& callbacks = {},

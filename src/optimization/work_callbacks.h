@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 namespace quendar {
@@ -11,6 +12,10 @@ struct WorkCallbacks {
     std::function<void(int done, int total)> onProgress;
     // Polled between evaluation runs; true ends the work without results.
     std::function<bool()> cancelled;
+    // A flag that may be set from any thread, or a signal handler, to the same end: polled
+    // between evaluation runs and within them (EvaluationState::stop), so that it ends even a
+    // long run at once.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 }  // namespace quendar

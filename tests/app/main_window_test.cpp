@@ -36,6 +36,7 @@
 #include "app/policy_chart.h"
 #include "common/number_text.h"
 #include "model/scenario.h"
+#include "optimization/evaluation.h"
 
 using quendar::MainWindow;
 using quendar::PolicyChart;
@@ -134,6 +135,7 @@ class MainWindowTest : public QObject {
     void optimizationShowsFaultAndNote();
     void optimizationFillsFifteenFields();
     void optimizationCanBeCancelled();
+    void cancelEndsALongEvaluationRun();
 
     void focusNeverLandsOnStop_data();
     void focusNeverLandsOnStop();
@@ -1118,6 +1120,41 @@ void MainWindowTest::staleResultsAreGreyed() {
     QCOMPARE(edit("Edit15")->toolTip(), hint);
 }
 
+// "Cancel optimization" in the middle of an evaluation run far too long to wait for ends the
+// optimization through the run's stop flag; the window is as it was before, the earlier figures
+// current again.
+void MainWindowTest::cancelEndsALongEvaluationRun() {
+    window->setOptimizer(ImmediateOptimizer("   30.25"));
+    click("Button1");
+    QTRY_VERIFY(!window->state().optimizationRunning);
+    const QStringList before = snapshot();
+
+    constexpr quendar::Real kPeriods = 1e10L;
+    auto running = std::make_shared<std::atomic<bool>>(false);
+    window->setOptimizer([running](const quendar::ModelInputs& inputs,
+                                   const quendar::OptimizationCallbacks& callbacks) {
+        quendar::EvaluationState state = quendar::MakeEvaluationState(inputs);
+        state.levers = quendar::OptimizationLevers::Literal();
+        state.measuredPeriods = kPeriods;
+        state.stop = callbacks.stop;
+        running->store(true);
+        quendar::EvaluateBaseStock(state, 700);
+        quendar::OptimizationOutcome outcome;
+        outcome.cancelled = state.policy.period <= kPeriods;  // ended early
+        return outcome;
+    });
+    click("Button1");
+    QTRY_VERIFY(running->load());
+    click("CancelOptimization");
+    QTRY_VERIFY_WITH_TIMEOUT(!window->state().optimizationRunning, kOptimizationTimeoutMs);
+    QCOMPARE(child<QLabel>("StatusText")->text(), QStringLiteral("Optimization cancelled."));
+    QVERIFY(messages.isEmpty());
+    QCOMPARE(snapshot(), before);
+    for (const auto& row : kRowOutputs)
+        for (const char* output : row) QVERIFY(!IsStale(edit(output)));
+    QVERIFY(button("Button1")->isEnabled());
+}
+
 // An experiment's averages belong to the inputs it was initiated with: a change of any model
 // input greys them until a new experiment shows its own.
 void MainWindowTest::averagesOfOtherInputsAreGreyed() {
@@ -1153,9 +1190,11 @@ void MainWindowTest::newOptimizationGreysTheOldRows() {
     for (int row : {1, 2})
         for (const char* output : kRowOutputs[row]) QVERIFY(IsStale(edit(output)));
     QCOMPARE(edit("Edit17")->text(), QStringLiteral("   12.00"));
+    // Cancelled, the optimization leaves the rows it did not renew as they were before it.
     QTest::keyClick(window.get(), Qt::Key_Escape);
     QTRY_VERIFY(!window->state().optimizationRunning);
-    QVERIFY(IsStale(edit("Edit17")));
+    QCOMPARE(edit("Edit17")->text(), QStringLiteral("   12.00"));
+    QVERIFY(!IsStale(edit("Edit17")));
 }
 
 void MainWindowTest::averagesOfThePreviousExperimentAreGreyed() {

@@ -1,6 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run_cli.h"
@@ -87,6 +92,41 @@ TEST(OptimizeChecks, ShowTheGridAndTheReplications) {
     EXPECT_NE(csv.out.find("\nBS,"), std::string::npos);
     const CliResult searchOnly = RunCli("optimize --lead-time 1 --search-csv");
     EXPECT_EQ(csv.out.substr(0, searchOnly.out.size()), searchOnly.out);
+}
+
+// Ctrl+C during the out-of-sample check stops it within a moment: exit status 130, a message
+// that names the work, and on standard output the lines of the work finished, the optimization's.
+TEST(OptimizeChecks, StopOnCtrlCDuringTheReplications) {
+    char outPath[] = "/tmp/quendar-checks-out-XXXXXX";
+    char errPath[] = "/tmp/quendar-checks-err-XXXXXX";
+    const int out = mkstemp(outPath);
+    const int err = mkstemp(errPath);
+    ASSERT_GE(out, 0);
+    ASSERT_GE(err, 0);
+    const pid_t pid = SpawnCli({"optimize", "--lead-time", "1", "--replications", "300"}, out, err);
+    // The plain output's last line before the check; the check starts right after it.
+    const std::string last = "Within 1 % of the least cost";
+    bool ended = false;
+    while (ReadFile(outPath).find(last) == std::string::npos && !ended) {
+        ended = waitpid(pid, nullptr, WNOHANG) == pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(ended) << ReadFile(errPath);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto signalled = std::chrono::steady_clock::now();
+    kill(pid, SIGINT);
+    EXPECT_EQ(AwaitStatus(pid), 130);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(30));
+    const std::string text = ReadFile(outPath);
+    EXPECT_EQ(ReadFile(errPath),
+              "Stopped by SIGINT during the out-of-sample check; the lines written are those of "
+              "the work finished.\n");
+    EXPECT_EQ(text.substr(text.rfind(last)).find('\n'), text.size() - text.rfind(last) - 1);
+    EXPECT_EQ(text.find("Out-of-sample"), std::string::npos) << text;
+    close(out);
+    close(err);
+    std::remove(outPath);
+    std::remove(errPath);
 }
 
 }  // namespace

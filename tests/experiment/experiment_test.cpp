@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "design_time.h"
 #include "model/inputs.h"
@@ -178,6 +180,38 @@ TEST(RunPeriods, CoversAtLeastOnePeriod) {
     const std::pair<Real, std::int64_t> cases[] = {{200, 200}, {2.5L, 3},    {1, 1},       {0, 1},
                                                    {-5, 1},    {1.0001L, 2}, {1e12L, 1000}};
     for (auto [length, periods] : cases) EXPECT_EQ(RunPeriods(length, 1000), periods);
+}
+
+// Advanced a stretch at once, the experiment is the same as period by period, each period handed
+// on; the stop flag, set during a period, ends the stretch before the next one.
+TEST(AdvancePeriods, EqualsPeriodByPeriodAndStopsOnTheFlag) {
+    Experiment stepped = InitiateExperiment(kDesignTime);
+    std::vector<PeriodOutcome> outcomes;
+    for (int t = 0; t < 30; ++t) outcomes.push_back(AdvanceOnePeriod(stepped));
+    Experiment advanced = InitiateExperiment(kDesignTime);
+    std::vector<PeriodOutcome> handed;
+    ExperimentStretch stretch =
+        AdvancePeriods(advanced, 30, [&](const PeriodOutcome& o) { handed.push_back(o); });
+    EXPECT_EQ(advanced, stepped);
+    EXPECT_EQ(stretch.periods, 30);
+    EXPECT_FALSE(stretch.stopped || stretch.fault);
+    ASSERT_EQ(handed.size(), outcomes.size());
+    for (std::size_t t = 0; t < handed.size(); ++t) {
+        EXPECT_EQ(handed[t].views.size(), 3u);
+        EXPECT_EQ(handed[t].views[2].inventoryPoint, outcomes[t].views[2].inventoryPoint) << t;
+    }
+
+    std::atomic<bool> stop = false;
+    Experiment stopped = InitiateExperiment(kDesignTime);
+    stretch = AdvancePeriods(
+        stopped, 10000000,
+        [&](const PeriodOutcome& o) {
+            if (o.views.front().period == 9) stop = true;
+        },
+        &stop);
+    EXPECT_TRUE(stretch.stopped);
+    EXPECT_EQ(stretch.periods, 10);
+    EXPECT_EQ(stopped.policy(PolicyKind::BaseStock).period, 10);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -92,6 +93,18 @@ TEST(EvaluateCostGrids, StopsWhenCancelledOrFaulted) {
     EXPECT_FALSE(cancelled.fault);
     EXPECT_TRUE(cancelled.grids.empty());
     EXPECT_EQ(runs, 3);
+
+    std::atomic<bool> stop = false;
+    WorkCallbacks stopping;
+    stopping.stop = &stop;
+    stopping.onProgress = [&](int done, int) {
+        EXPECT_EQ(done, 1);
+        stop.store(true);
+    };
+    const CostGridOutcome stopped =
+        EvaluateCostGrids(fixtures::DesignTimeInputs(), optimization.results, 4, stopping);
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_TRUE(stopped.grids.empty());
 
     // Valid inputs whose costs overflow the extended range.
     ModelInputs inputs = fixtures::DesignTimeInputs();

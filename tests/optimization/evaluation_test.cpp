@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -173,6 +174,45 @@ TEST(Evaluation, RunsAreReproducibleWhateverRanBefore) {
     EvaluateFixedP3(state, kP3WarmUpPeriods, 2000);
     EXPECT_EQ(state.policy, afterFixedP3);
     EXPECT_EQ(state.intervalRatio, ratio);
+}
+
+// The stop flag, unset, leaves every figure of a run as it was; set, it ends the run at its first
+// look, on the demands drawn once and as written alike.
+TEST(EvaluationRun, StopFlagEndsTheRunAndOtherwiseChangesNothing) {
+    const struct {
+        const char* name;
+        void (*run)(EvaluationState&);
+    } runs[] = {
+        {"BS", [](EvaluationState& s) { EvaluateBaseStock(s, 700); }},
+        {"FOQ", [](EvaluationState& s) { EvaluateOrderQuantity(s, 84); }},
+        {"FP3", [](EvaluationState& s) { EvaluateFixedP3(s, 1000, 10000); }},
+    };
+    for (const OptimizationLevers levers : {OptimizationLevers{}, OptimizationLevers::Literal()}) {
+        for (const auto& [name, run] : runs) {
+            EvaluationState plain = MakeEvaluationState(fixtures::DesignTimeInputs());
+            plain.levers = levers;
+            plain.policy.targetP3 = 0.9L;
+            plain.warmUpPeriods = 1000;
+            plain.measuredPeriods = 10000;
+            EvaluationState flagged = plain;
+            std::atomic<bool> stop = false;
+            flagged.stop = &stop;
+            run(plain);
+            run(flagged);
+            EXPECT_EQ(flagged.policy.costSum, plain.policy.costSum) << name;
+            EXPECT_EQ(flagged.policy.inventorySum, plain.policy.inventorySum) << name;
+            EXPECT_EQ(flagged.policy.period, 10001) << name;
+
+            EvaluationState stopped = MakeEvaluationState(fixtures::DesignTimeInputs());
+            stopped.levers = levers;
+            stopped.policy.targetP3 = 0.9L;
+            stop = true;
+            stopped.stop = &stop;
+            run(stopped);
+            EXPECT_LE(stopped.policy.period, 1)
+                << name << (levers.demandSequence ? "" : " literal");
+        }
+    }
 }
 
 }  // namespace

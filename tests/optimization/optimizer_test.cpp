@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iterator>
 #include <vector>
 
@@ -159,6 +160,34 @@ TEST(RunOptimization, CancelKeepsWhatWasReported) {
     const OptimizationOutcome before = RunOptimization(fixtures::DesignTimeInputs(), callbacks);
     EXPECT_TRUE(before.cancelled);
     EXPECT_TRUE(before.results.empty());
+}
+
+// The stop flag, which the runs poll as well, ends the optimization as a cancellation wherever it
+// is set: before the start, in the FOQ search on the second core and in the P3 search, whose runs
+// are made ahead on the second core. What was reported stays.
+TEST(RunOptimization, StopFlagEndsItAsCancelled) {
+    for (std::size_t reported : {0u, 1u, 2u}) {
+        std::atomic<bool> stop = reported == 0;
+        OptimizationCallbacks callbacks;
+        callbacks.stop = &stop;
+        std::vector<int> runs;
+        callbacks.onResult = [&](const PolicyResult& r) {
+            runs.push_back(r.evaluationRuns);
+            if (runs.size() == 1 && reported == 1) stop = true;
+        };
+        callbacks.onProgress = [&](const OptimizationProgress& p) {
+            // The first run of the P3 search proper, after the searches it repeats.
+            if (reported == 2 && p.policy == PolicyKind::FixedP3 &&
+                p.evaluationRuns == runs[0] + runs[1] + 1) {
+                stop = true;
+            }
+        };
+        const OptimizationOutcome outcome =
+            RunOptimization(fixtures::DesignTimeInputsWith(0, 1), callbacks);
+        EXPECT_TRUE(outcome.cancelled) << reported;
+        EXPECT_FALSE(outcome.fault) << reported;
+        EXPECT_EQ(outcome.results.size(), reported);
+    }
 }
 
 // Valid inputs whose costs overflow the extended range end with the fault after the first run.

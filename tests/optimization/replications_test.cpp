@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -176,6 +177,16 @@ TEST(RunReplications, StopsWhenCancelledOrFaulted) {
         EXPECT_TRUE(cancelled.comparisons.empty());
         EXPECT_EQ(polls, 2);
     }
+
+    // The stop flag, set from another thread, ends even a run under way, and the check with it.
+    std::atomic<bool> stop = false;
+    WorkCallbacks stopping;
+    stopping.stop = &stop;
+    stopping.onProgress = [&](int, int) { stop.store(true); };
+    const ReplicationOutcome stopped = RunReplications(Inputs(), optimization.results, 6, stopping);
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_FALSE(stopped.fault);
+    EXPECT_TRUE(stopped.policies.empty());
 
     ModelInputs inputs = Inputs();
     inputs.meanDemand = 1e4900L;
