@@ -45,6 +45,11 @@ std::optional<std::string> MessageOf(const Check& check) {
 // stay below 1e200 within it.
 constexpr Real kLargestValue = 1e100L;
 
+constexpr const char* kExperimentTooSlow = "a period of the experiment takes too long";
+constexpr const char* kOptimizationRepeats =
+    "the 102000 demands of an evaluation run would go more than once round the random number "
+    "generator's cycle, repeating its numbers";
+
 // Below this, squares of E[D] and s(D) underflow (from about 1e-2466 they are 0, and the demand
 // model divides one by the other).
 constexpr Real kSmallestMean = 1e-100L;
@@ -58,7 +63,7 @@ Check TooLarge(InputField field, Real x) {
     return std::nullopt;
 }
 
-Check DemandAndLeadTime(const ModelInputs& in, std::int64_t maxPhases, const char* work) {
+Check DemandAndLeadTime(const ModelInputs& in, std::int64_t maxPhases, const char* consequence) {
     if (auto m = TooLarge(InputField::MeanDemand, in.meanDemand)) return m;
     if (!(in.meanDemand > 0))
         return Refuse(InputField::MeanDemand, "must be greater than 0", in.meanDemand);
@@ -87,8 +92,7 @@ Check DemandAndLeadTime(const ModelInputs& in, std::int64_t maxPhases, const cha
                           "must be 0 (demand without variation) or at least " + Shown(least) +
                               ", E[D] / " + Shown(std::sqrt(static_cast<Real>(maxPhases))) +
                               ": with less, each demand is drawn as the sum of more than " +
-                              std::to_string(maxPhases) + " random phases and " + work +
-                              " takes too long",
+                              std::to_string(maxPhases) + " random phases, and " + consequence,
                           in.sdDemand);
         }
     }
@@ -129,12 +133,11 @@ std::optional<InputRefusal> RefuseFieldText(InputField field, std::string_view t
 }
 
 std::optional<std::string> ValidateDemandAndLeadTime(const ModelInputs& in) {
-    return MessageOf(DemandAndLeadTime(in, kMaxExperimentPhases, "a period of the experiment"));
+    return MessageOf(DemandAndLeadTime(in, kMaxExperimentPhases, kExperimentTooSlow));
 }
 
 std::optional<InputRefusal> RefuseExperimentInputs(const ModelInputs& in) {
-    if (auto m = DemandAndLeadTime(in, kMaxExperimentPhases, "a period of the experiment"))
-        return m;
+    if (auto m = DemandAndLeadTime(in, kMaxExperimentPhases, kExperimentTooSlow)) return m;
     if (auto m = Costs(in)) return m;
     if (auto m = Negative(InputField::BaseStockLevel, in.baseStockLevel)) return m;
     if (auto m = TooLarge(InputField::BaseStockLevel, in.baseStockLevel)) return m;
@@ -163,7 +166,7 @@ std::optional<std::string> ValidateSimulationSpeed(Real simulationSpeed) {
 }
 
 std::optional<InputRefusal> RefuseOptimizationInputs(const ModelInputs& in) {
-    if (auto m = DemandAndLeadTime(in, kMaxOptimizationPhases, "the optimization")) return m;
+    if (auto m = DemandAndLeadTime(in, kMaxOptimizationPhases, kOptimizationRepeats)) return m;
     if (auto m = Costs(in)) return m;
     if (!(in.holdingCost > 0))
         return Refuse(InputField::HoldingCost, "must be greater than 0", in.holdingCost);

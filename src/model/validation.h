@@ -34,9 +34,14 @@ inline constexpr Real kMaxDemandCv = 300;
 // The largest phase count trunc((E[D] / s(D))^2) of the demand fit: each demand is the sum of that
 // many exponential phases, and the fixed-P3 rule sums series of about as many terms. Measured on
 // the design-time inputs with s(D) lowered: at 10 000 phases (s(D) 1 % of E[D]) a period of the
-// experiment takes about 3 ms, at 2 500 (2 %) the whole optimization about a minute.
+// experiment takes about 3 ms (at 20 000, 9 ms; at 40 000, 23 ms). An evaluation run of the
+// optimization draws 102 000 demands, each of at most k + 1 phases, from the stream that starts
+// at seed 4; seed 3's stream of branch choices lies 120 633 draws before it on the generator's
+// one cycle of 67 099 546 states, so with k + 1 <= 656 the phases never reach the choices nor
+// repeat themselves. 625 phases (s(D) 4 % of E[D]) keep that, and the optimization then takes
+// about 5 s (at 2 500 phases, 60 s).
 inline constexpr std::int64_t kMaxExperimentPhases = 10000;
-inline constexpr std::int64_t kMaxOptimizationPhases = 2500;
+inline constexpr std::int64_t kMaxOptimizationPhases = 625;
 
 // E[D] from 1e-100 to 1e100; s(D) = 0, or positive, at most kMaxDemandCv E[D] and with at most
 // kMaxExperimentPhases phases; L rounds to 1 .. 1200; every value finite.

@@ -36,10 +36,10 @@ TEST(OptimizeCommand, RefusesBadInputsAndReportsFaults) {
         // draw in time or cannot draw as entered.
         {"--mean 1e4900 --sd 1e4900 --penalty-cost 1e40", 2, "E[D] must be at most 1e100"},
         {"--penalty-cost 1e101", 2, "p must be at most 1e100"},
-        {"--sd 1.5", 2, "s(D) must be 0 (demand without variation) or at least 2"},
+        {"--sd 1.5", 2, "s(D) must be 0 (demand without variation) or at least 4"},
         {"--sd 1e6", 2, "s(D) must be at most 300 times E[D] (here 30000)"},
-        {"--sd 0.01", 2, "s(D) must be 0 (demand without variation) or at least 2"},
-        {"--sd 1", 2, "s(D) must be 0 (demand without variation) or at least 2"},
+        {"--sd 0.01", 2, "s(D) must be 0 (demand without variation) or at least 4"},
+        {"--sd 1", 2, "s(D) must be 0 (demand without variation) or at least 4"},
         {"--mean 1e-308", 2, "E[D] must be at least 1e-100"},
         {"--sd 1e308", 2, "s(D) must be at most 300 times E[D]"},
     };

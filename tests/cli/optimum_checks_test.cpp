@@ -33,7 +33,7 @@ TEST(OptimizeChecks, RefuseBadCountsBeforeAnyWork) {
         {"--grid ten", "--grid"},
         {"--replications 1", "Replications must be a whole number from 2 to 1000 (it reads 1)."},
         {"--replications 400", "Replications must be at most 327 for these inputs (it reads 400)"},
-        {"--sd 3 --replications 2", "Replications are not possible for these inputs"},
+        {"--sd 4 --replications 2", "Replications are not possible for these inputs"},
         {"--replications 2 --search-csv", "--search-csv"},
         {"--sd -1 --grid 1", "s(D) must not be negative"},
     };

@@ -38,7 +38,7 @@ void EvaluationTarget(const std::uint8_t* data, std::size_t size) {
         Require(!message->empty(), "a refusal has a message");
         return;
     }
-    // Short horizons keep the inputs at the bounds (a phase count of 2500, L = 1200) within
+    // Short horizons keep the inputs at the bounds (a phase count of 625, L = 1200) within
     // seconds.
     ClearFloatingPointFaults();
     EvaluationState state = MakeEvaluationState(inputs);

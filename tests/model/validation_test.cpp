@@ -27,7 +27,7 @@ TEST(ValidateExperimentInputs, RefusesWhatNoExperimentCanRun) {
         {"negative sd", [](ModelInputs& m) { m.sdDemand = -1; }, "s(D) must not be negative"},
         {"sd below 1 % of the mean", [](ModelInputs& m) { m.sdDemand = 0.99L; },
          "s(D) must be 0 (demand without variation) or at least 1, E[D] / 100: with less, each "
-         "demand is drawn as the sum of more than 10000 random phases and a period of the "
+         "demand is drawn as the sum of more than 10000 random phases, and a period of the "
          "experiment takes too long (it reads 0.99)."},
         {"sd far below", [](ModelInputs& m) { m.sdDemand = 1e-3L; }, "s(D) must be 0 (demand"},
         {"sd above 300 times the mean", [](ModelInputs& m) { m.sdDemand = 30001; },
@@ -97,17 +97,18 @@ TEST(ValidateExperimentInputs, AcceptsTheEdgesOfTheRules) {
     }
 }
 
-// The optimization draws 102 000 demands and runs the fixed-P3 rule in every period of dozens of
-// runs: its bound on the phase count is tighter.
+// The optimization draws 102 000 demands per run from one stream: its bound on the phase count
+// keeps them within the generator's cycle.
 TEST(ValidateOptimizationInputs, BoundsThePhaseCountMoreTightly) {
     ModelInputs inputs = kDesignTime;
-    inputs.sdDemand = 2;
+    inputs.sdDemand = 4;
     EXPECT_FALSE(ValidateOptimizationInputs(inputs));
-    inputs.sdDemand = 1.99L;
+    inputs.sdDemand = 3.99L;
     EXPECT_EQ(ValidateOptimizationInputs(inputs),
-              "s(D) must be 0 (demand without variation) or at least 2, E[D] / 50: with less, "
-              "each demand is drawn as the sum of more than 2500 random phases and the "
-              "optimization takes too long (it reads 1.99).");
+              "s(D) must be 0 (demand without variation) or at least 4, E[D] / 25: with less, "
+              "each demand is drawn as the sum of more than 625 random phases, and the 102000 "
+              "demands of an evaluation run would go more than once round the random number "
+              "generator's cycle, repeating its numbers (it reads 3.99).");
     EXPECT_FALSE(ValidateExperimentInputs(inputs));
     inputs.sdDemand = 0;
     EXPECT_FALSE(ValidateOptimizationInputs(inputs));
