@@ -40,23 +40,17 @@ CostGridOutcome EvaluateCostGrids(const ModelInputs& inputs,
     const int total = static_cast<int>(searched.size()) * (intervals + 1);
     int done = 0;
     ClearFloatingPointFaults();
-    const auto stopped = [&] { return callbacks.stop && callbacks.stop->load(); };
-    const auto pollCancel = [&] {
-        if (stopped() || (callbacks.cancelled && callbacks.cancelled())) throw SearchStopped{};
-        ClearFloatingPointFaults();
-    };
+    const RunGate gate{callbacks.stop, callbacks.cancelled};
 
     OptimizationState state;
     state.afterEvaluationRun = [&] {
-        // A run the stop flag ended early left figures, and perhaps faults, that mean nothing.
-        if (stopped()) throw SearchStopped{};
+        gate.CheckRun();
         done = done + 1;
-        if (auto fault = FloatingPointFault()) throw SearchStopped{std::move(fault)};
         if (callbacks.onProgress) callbacks.onProgress(done, total);
-        pollCancel();
+        gate.Poll();
     };
     try {
-        pollCancel();
+        gate.Poll();
         state.evaluation = MakeEvaluationState(inputs);
         state.evaluation.levers = levers;
         state.evaluation.stop = callbacks.stop;

@@ -58,27 +58,19 @@ OptimizationOutcome RunOptimization(const ModelInputs& inputs,
 
     PolicyKind searching = PolicyKind::BaseStock;
     int evaluationRuns = 0;
-    const auto stopped = [&] { return callbacks.stop && callbacks.stop->load(); };
-    // The callbacks' own arithmetic is no fault of the optimization: the flags are cleared after
-    // them, once those of the last run have been read.
-    const auto pollCancel = [&] {
-        if (stopped() || (callbacks.cancelled && callbacks.cancelled())) throw SearchStopped{};
-        ClearFloatingPointFaults();
-    };
+    const RunGate gate{callbacks.stop, callbacks.cancelled};
 
     OptimizationState state;
     state.afterEvaluationRun = [&] {
-        // A run the stop flag ended early left figures, and perhaps faults, that mean nothing.
-        if (stopped()) throw SearchStopped{};
+        gate.CheckRun();
         evaluationRuns = evaluationRuns + 1;
-        if (auto fault = FloatingPointFault()) throw SearchStopped{std::move(fault)};
         if (callbacks.onProgress) callbacks.onProgress({searching, evaluationRuns});
-        pollCancel();
+        gate.Poll();
     };
     const auto startSearch = [&](PolicyKind kind) {
         searching = kind;
         evaluationRuns = 0;
-        pollCancel();
+        gate.Poll();
     };
     // The demands of the runs, for the demand of each batch: those drawn once, or drawn here
     // for the optimization as written (their arithmetic is that of the runs, whose faults have

@@ -5,10 +5,22 @@
 #include <optional>
 #include <utility>
 
+#include "common/fp_faults.h"
 #include "model/inputs.h"
 #include "optimization/p3_runs_ahead_on_second_core.h"
 
 namespace quendar {
+
+void RunGate::Poll() const {
+    if ((stop && stop->load()) || (cancelled && cancelled())) throw SearchStopped{};
+    ClearFloatingPointFaults();
+}
+
+void RunGate::CheckRun() const {
+    if (stop && stop->load()) throw SearchStopped{};
+    if (auto fault = FloatingPointFault()) throw SearchStopped{std::move(fault)};
+}
+
 namespace {
 
 void AfterEvaluationRun(OptimizationState& state) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,6 +40,22 @@ struct OptimizationState {
 struct SearchStopped {
     std::optional<std::string>
         fault;  // the floating-point fault of the last run; nothing: cancelled
+};
+
+// What ends a piece of work made of evaluation runs between two of them: a flag that may be set
+// from any thread or a signal handler (the runs poll it within too), or the caller's cancel.
+struct RunGate {
+    const std::atomic<bool>* stop = nullptr;
+    std::function<bool()> cancelled;
+
+    // Throws SearchStopped when stopped or cancelled, and else clears the fault flags: the
+    // callbacks' own arithmetic is no fault of the work, and the flags of the last run have been
+    // read by then.
+    void Poll() const;
+    // After an evaluation run, before anything counts it: throws SearchStopped when the stop flag
+    // ended the run early (its figures, and perhaps faults, mean nothing) or when it raised a
+    // fault.
+    void CheckRun() const;
 };
 
 using CostFunction = std::function<Real(Real)>;
