@@ -899,17 +899,22 @@ std::optional<int> MainWindow::askCount(
     return static_cast<int>(ReadNumber(count));
 }
 
-void MainWindow::evaluateCostGrid() {
+bool MainWindow::checkMayStart(const QString& optimizeFirst) {
     if (windowState.optimizationRunning || windowState.simulationRunning ||
         windowState.checkRunning)
-        return;
+        return false;
     statusText->clear();
     if (!lastSearch) {
-        showMessage(
-            tr("Optimize parameters first: the cost grid lies around the optima of an "
-               "optimization."));
-        return;
+        showMessage(optimizeFirst);
+        return false;
     }
+    return true;
+}
+
+void MainWindow::evaluateCostGrid() {
+    if (!checkMayStart(tr("Optimize parameters first: the cost grid lies around the optima of an "
+                          "optimization.")))
+        return;
     const std::optional<int> intervals =
         askCount(tr("Cost grid"),
                  tr("Grid intervals N: the cost at N + 1 evenly spaced S and Q from the lowest to "
@@ -919,43 +924,29 @@ void MainWindow::evaluateCostGrid() {
     if (!intervals) return;
     const FinishedSearch search = *lastSearch;
     const int n = *intervals;
-    startCheck(tr("Evaluating the cost grid of %1 points around each optimum ...").arg(n + 1),
-               [this, search, n](const WorkCallbacks& callbacks) -> std::function<void()> {
-                   CostGridOutcome outcome =
-                       EvaluateCostGrids(search.inputs, search.results, n, callbacks);
-                   return [this, outcome = std::move(outcome)] {
-                       guarded([&] {
-                           finishCheck();
-                           if (outcome.fault) {
-                               statusText->setText(tr("Cost grid ended by a fault."));
-                               showMessage(FromStd(*outcome.fault));
-                               return;
-                           }
-                           if (outcome.cancelled) {
-                               statusText->setText(tr("Cost grid cancelled."));
-                               return;
-                           }
-                           if (lastSearch) lastSearch->grids = outcome;
-                           openSearchView();
-                           searchViewDialog->showGrids(outcome);
-                           statusText->setText(tr("Cost grid evaluated: %1 points each of S and Q.")
-                                                   .arg(outcome.intervals + 1));
-                       });
-                   };
-               });
+    startCheck(
+        tr("Evaluating the cost grid of %1 points around each optimum ...").arg(n + 1),
+        [this, search, n](const WorkCallbacks& callbacks) -> std::function<void()> {
+            CostGridOutcome outcome =
+                EvaluateCostGrids(search.inputs, search.results, n, callbacks);
+            return [this, outcome = std::move(outcome)] {
+                guarded([&] {
+                    if (!finishCheckWithResults(tr("Cost grid"), outcome.fault, outcome.cancelled))
+                        return;
+                    if (lastSearch) lastSearch->grids = outcome;
+                    openSearchView();
+                    searchViewDialog->showGrids(outcome);
+                    statusText->setText(tr("Cost grid evaluated: %1 points each of S and Q.")
+                                            .arg(outcome.intervals + 1));
+                });
+            };
+        });
 }
 
 void MainWindow::runOutOfSampleCheck() {
-    if (windowState.optimizationRunning || windowState.simulationRunning ||
-        windowState.checkRunning)
+    if (!checkMayStart(tr("Optimize parameters first: the out-of-sample check runs the optima of "
+                          "an optimization again.")))
         return;
-    statusText->clear();
-    if (!lastSearch) {
-        showMessage(
-            tr("Optimize parameters first: the out-of-sample check runs the optima of an "
-               "optimization again."));
-        return;
-    }
     const FinishedSearch search = *lastSearch;
     const std::optional<int> replications =
         askCount(tr("Out-of-sample check"),
@@ -972,16 +963,9 @@ void MainWindow::runOutOfSampleCheck() {
                        RunReplications(search.inputs, search.results, k, callbacks);
                    return [this, inputs = search.inputs, outcome = std::move(outcome)] {
                        guarded([&] {
-                           finishCheck();
-                           if (outcome.fault) {
-                               statusText->setText(tr("Out-of-sample check ended by a fault."));
-                               showMessage(FromStd(*outcome.fault));
+                           if (!finishCheckWithResults(tr("Out-of-sample check"), outcome.fault,
+                                                       outcome.cancelled))
                                return;
-                           }
-                           if (outcome.cancelled) {
-                               statusText->setText(tr("Out-of-sample check cancelled."));
-                               return;
-                           }
                            if (!replicationsDialog)
                                replicationsDialog = new ReplicationsDialog(this);
                            replicationsDialog->showOutcome(inputs, outcome);
@@ -1038,6 +1022,21 @@ void MainWindow::finishCheck() {
         checkProgress->hide();
         checkProgress->deleteLater();
     }
+}
+
+bool MainWindow::finishCheckWithResults(const QString& work,
+                                        const std::optional<std::string>& fault, bool cancelled) {
+    finishCheck();
+    if (fault) {
+        statusText->setText(tr("%1 ended by a fault.").arg(work));
+        showMessage(FromStd(*fault));
+        return false;
+    }
+    if (cancelled) {
+        statusText->setText(tr("%1 cancelled.").arg(work));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace quendar

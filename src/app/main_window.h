@@ -144,8 +144,15 @@ class MainWindow : public QMainWindow {
     std::optional<int> askCount(const QString& title, const QString& label, const QString& text,
                                 const char* name,
                                 const std::function<std::optional<std::string>(Real)>& validate);
+    // Whether work on the last optimization may start: nothing else runs and there is one (if
+    // not, `optimizeFirst` is shown).
+    bool checkMayStart(const QString& optimizeFirst);
     void startCheck(const QString& label, BackgroundWork::Job job);
     void finishCheck();
+    // Ends the work named `work` ("Cost grid"); true when it gave results, false when a fault
+    // (shown) or a cancel ended it, which the status line says.
+    bool finishCheckWithResults(const QString& work, const std::optional<std::string>& fault,
+                                bool cancelled);
 
     // While a run or an optimization works, only "Stop" and the way to end that work answer.
     void setControlsEnabled(bool enabled);

@@ -42,6 +42,16 @@ void ApplyRange(QValueAxis* axis, double low, double high) {
 
 }  // namespace
 
+void ApplyChartLook(QChart* chart, const QFont& font) {
+    QFont titleFont = font;
+    titleFont.setBold(true);
+    chart->setTitleFont(titleFont);
+    chart->setMargins(QMargins(4, 2, 4, 2));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setBackgroundRoundness(0);
+    chart->legend()->setFont(font);
+}
+
 PolicyChart::PolicyChart(const QString& title, const QString& inventoryName,
                          const QString& ordersName, QWidget* parent)
     : QChartView(parent),
@@ -52,14 +62,8 @@ PolicyChart::PolicyChart(const QString& title, const QString& inventoryName,
       orderValues(new QValueAxis) {
     auto* chart = new QChart;
     chart->setTitle(title);
-    QFont titleFont = font();
-    titleFont.setBold(true);
-    chart->setTitleFont(titleFont);
-    chart->setMargins(QMargins(4, 2, 4, 2));
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setBackgroundRoundness(0);
+    ApplyChartLook(chart, font());
     chart->legend()->setAlignment(Qt::AlignRight);
-    chart->legend()->setFont(font());
 
     inventory->setName(inventoryName);
     orders->setName(ordersName);

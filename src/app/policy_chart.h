@@ -3,11 +3,16 @@
 #include <QChartView>
 #include <QStringList>
 
+class QChart;
 class QLineSeries;
 class QMenu;
 class QValueAxis;
 
 namespace quendar {
+
+// What every chart of the window shares: a bold title and a legend in `font`, narrow margins and
+// square corners.
+void ApplyChartLook(QChart* chart, const QFont& font);
 
 // One policy's chart: its stock at the end of each period (red, left axis) and the order it
 // placed (green, right axis), one point per period at x = 0, 1, 2, ... since the last clear. Both

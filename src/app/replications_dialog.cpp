@@ -13,9 +13,7 @@ namespace quendar {
 namespace {
 
 QString Interval(const std::optional<ConfidenceInterval>& interval, int decimals) {
-    if (!interval) return QStringLiteral("n/a");
-    return QString::asprintf("%.*f \u00b1 %.*f", decimals, interval->estimate, decimals,
-                             interval->halfWidth);
+    return FromStd(IntervalText(interval, decimals));
 }
 
 QString Shown(Real x) { return QString::number(static_cast<double>(x), 'g', 10); }

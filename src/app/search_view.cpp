@@ -3,7 +3,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QDialogButtonBox>
-#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegend>
@@ -17,7 +16,9 @@
 #include <cmath>
 
 #include "app/controls.h"
+#include "app/policy_chart.h"
 #include "common/number_text.h"
+#include "optimization/search_point.h"
 
 namespace quendar {
 namespace {
@@ -41,13 +42,6 @@ void ApplyRange(QValueAxis* axis, double low, double high) {
     const double margin = (high - low) * 0.05;
     axis->setRange(low - margin, high + margin);
     axis->applyNiceNumbers();
-}
-
-const SearchPoint* Least(const std::vector<SearchPoint>& points) {
-    const SearchPoint* least = nullptr;
-    for (const SearchPoint& point : points)
-        if (!least || point.value < least->value) least = &point;
-    return least;
 }
 
 }  // namespace
@@ -91,15 +85,9 @@ SearchView::Chart SearchView::makeChart(PolicyKind kind) {
     chart->setTitle(target ? tr("FP3: interval ratio against the P3 target")
                     : kind == PolicyKind::BaseStock ? tr("BS: cost against S")
                                                     : tr("FOQ: cost against Q"));
-    QFont titleFont = font();
-    titleFont.setBold(true);
-    chart->setTitleFont(titleFont);
-    chart->setMargins(QMargins(4, 2, 4, 2));
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setBackgroundRoundness(0);
+    ApplyChartLook(chart, font());
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setAlignment(Qt::AlignBottom);
-    chart->legend()->setFont(font());
 
     c.x = new QValueAxis;
     c.y = new QValueAxis;
@@ -193,7 +181,7 @@ void SearchView::showSearch(const ModelInputs& inputs, const std::vector<PolicyR
                     .arg(runs)
                     .arg(Fixed(result.searchThreshold, 2), Fixed(result.costs, 2));
         } else {
-            const QString name = result.kind == PolicyKind::BaseStock ? "S" : "Q";
+            const QString name = QString::fromLatin1(ParameterName(result.kind));
             c.optimum->replace({QPointF(static_cast<double>(result.parameter),
                                         static_cast<double>(result.costs))});
             c.searchText =
@@ -216,9 +204,9 @@ void SearchView::showGrids(const CostGridOutcome& outcome) {
         QList<QPointF> points;
         for (const SearchPoint& point : grid.points) points.append(Point(point));
         c.grid->replace(points);
-        const QString name = grid.kind == PolicyKind::BaseStock ? "S" : "Q";
+        const QString name = QString::fromLatin1(ParameterName(grid.kind));
         QString text = c.searchText;
-        if (const SearchPoint* least = Least(grid.points)) {
+        if (const SearchPoint* least = LeastPoint(grid.points)) {
             text += tr(" Grid of %1 points: least cost %2 at %3 %4")
                         .arg(grid.points.size())
                         .arg(Fixed(least->value, 2), name, Fixed(least->parameter, 2));

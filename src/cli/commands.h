@@ -36,9 +36,6 @@ std::string JsonString(const std::string& text);
 // A statistic: approximate by nature, so ten significant digits ("null" when not finite).
 std::string StatisticNumber(double x);
 
-// "estimate ± half-width" with `decimals` decimals, or "n/a" without an interval.
-std::string IntervalText(const std::optional<ConfidenceInterval>& interval, int decimals);
-
 // E[D], s(D), L, h and p as the JSON object `optimize --json` prints under "inputs".
 std::string InputsJson(const ModelInputs& inputs);
 

@@ -5,21 +5,10 @@
 #include "cli/commands.h"
 #include "common/number_text.h"
 #include "model/policy_kind.h"
+#include "optimization/search_point.h"
 
 namespace quendar::cli {
 namespace {
-
-const char* ParameterName(PolicyKind kind) {
-    switch (kind) {
-        case PolicyKind::BaseStock:
-            return "S";
-        case PolicyKind::OrderQuantity:
-            return "Q";
-        case PolicyKind::FixedP3:
-            return "P3 target";
-    }
-    return "";
-}
 
 std::string PolicyColumn(PolicyKind kind) {
     std::string name = PolicyName(kind);
@@ -45,10 +34,7 @@ std::string CostGridText(const CostGridOutcome& outcome) {
         const char* name = ParameterName(grid.kind);
         const SearchPoint& first = grid.points.front();
         const SearchPoint& last = grid.points.back();
-        const SearchPoint* least = &first;
-        for (const SearchPoint& point : grid.points) {
-            if (point.value < least->value) least = &point;
-        }
+        const SearchPoint* least = LeastPoint(grid.points);
         text += PolicyColumn(grid.kind) + "  " + name + " " + Fixed(first.parameter, 2) + " to " +
                 Fixed(last.parameter, 2) + ": least cost " + Fixed(least->value, 2) + " at " +
                 name + " " + Fixed(least->parameter, 2);

@@ -111,12 +111,4 @@ std::string StatisticNumber(double x) {
     return text;
 }
 
-std::string IntervalText(const std::optional<ConfidenceInterval>& interval, int decimals) {
-    if (!interval) return "n/a";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f \u00b1 %.*f", decimals, interval->estimate, decimals,
-                  interval->halfWidth);
-    return text;
-}
-
 }  // namespace quendar::cli

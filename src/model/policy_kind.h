@@ -26,6 +26,19 @@ constexpr const char* PolicyName(PolicyKind kind) {
     return "";
 }
 
+// The name texts give the policy's parameter: "S", "Q", "P3 target".
+constexpr const char* ParameterName(PolicyKind kind) {
+    switch (kind) {
+        case PolicyKind::BaseStock:
+            return "S";
+        case PolicyKind::OrderQuantity:
+            return "Q";
+        case PolicyKind::FixedP3:
+            return "P3 target";
+    }
+    return "";
+}
+
 // The title of the policy's panel.
 constexpr const char* PolicyTitle(PolicyKind kind) {
     switch (kind) {

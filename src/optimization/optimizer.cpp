@@ -166,15 +166,12 @@ OptimizationOutcome RunOptimization(const ModelInputs& inputs,
         if (fixedP3.reachedRangeEnd) result.note = "P3 search reached the end of its range";
         report(std::move(result), kP3WarmUpPeriods);
 
-        const auto compare = [&](PolicyKind first, PolicyKind second) {
+        for (const auto& [first, second] : kComparedPolicies) {
             const auto comparison =
                 ComparePolicies(first, outcome.results[PolicyIndex(first)].precision, second,
                                 outcome.results[PolicyIndex(second)].precision);
             if (comparison) outcome.comparisons.push_back(*comparison);
-        };
-        compare(PolicyKind::FixedP3, PolicyKind::BaseStock);
-        compare(PolicyKind::OrderQuantity, PolicyKind::BaseStock);
-        compare(PolicyKind::FixedP3, PolicyKind::OrderQuantity);
+        }
         ClearFloatingPointFaults();
     } catch (const SearchStopped& stop) {
         outcome.fault = stop.fault;

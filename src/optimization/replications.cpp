@@ -11,6 +11,7 @@
 #include "common/fp_faults.h"
 #include "optimization/evaluation.h"
 #include "optimization/evaluation_on_sequence.h"
+#include "optimization/result_precision.h"
 #include "stochastic/demand_sequence.h"
 
 namespace quendar {
@@ -256,11 +257,7 @@ ReplicationOutcome RunReplications(const ModelInputs& inputs,
         }
         return nullptr;
     };
-    const std::pair<PolicyKind, PolicyKind> pairs[] = {
-        {PolicyKind::FixedP3, PolicyKind::BaseStock},
-        {PolicyKind::OrderQuantity, PolicyKind::BaseStock},
-        {PolicyKind::FixedP3, PolicyKind::OrderQuantity}};
-    for (const auto& [first, second] : pairs) {
+    for (const auto& [first, second] : kComparedPolicies) {
         const PolicyReplications* a = find(first);
         const PolicyReplications* b = find(second);
         if (!a || !b) continue;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/real.h"
@@ -44,6 +45,12 @@ struct PolicyComparison {
     ConfidenceInterval difference;
     std::string text;  // e.g. "FP3 is cheaper than BS by 14.7 ± 0.9 per period"
 };
+
+// The pairs (first, second) whose cost differences are reported, in the order they are shown.
+inline constexpr std::pair<PolicyKind, PolicyKind> kComparedPolicies[] = {
+    {PolicyKind::FixedP3, PolicyKind::BaseStock},
+    {PolicyKind::OrderQuantity, PolicyKind::BaseStock},
+    {PolicyKind::FixedP3, PolicyKind::OrderQuantity}};
 
 // The text of a difference first − second: which policy is cheaper and by how much, or that the
 // two cannot be told apart when the interval holds 0.

@@ -1,6 +1,7 @@
 #include "optimization/run_statistics.h"
 
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 
 namespace quendar {
@@ -98,6 +99,14 @@ std::optional<ConfidenceInterval> JackknifeInterval(const std::vector<std::vecto
     ConfidenceInterval interval = MeanWithInterval(pseudo);
     interval.estimate = whole;
     return interval;
+}
+
+std::string IntervalText(const std::optional<ConfidenceInterval>& interval, int decimals) {
+    if (!interval) return "n/a";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f \u00b1 %.*f", decimals, interval->estimate, decimals,
+                  interval->halfWidth);
+    return text;
 }
 
 }  // namespace quendar

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quendar {
@@ -49,5 +50,8 @@ std::optional<ConfidenceInterval> IndependentMeanInterval(const std::vector<doub
 using TotalsFigure = std::function<double(const std::vector<double>& sums)>;
 std::optional<ConfidenceInterval> JackknifeInterval(const std::vector<std::vector<double>>& totals,
                                                     const TotalsFigure& figure);
+
+// "estimate ± half-width" with `decimals` decimals, or "n/a" without an interval.
+std::string IntervalText(const std::optional<ConfidenceInterval>& interval, int decimals);
 
 }  // namespace quendar

@@ -2,10 +2,17 @@
 
 namespace quendar {
 
+const SearchPoint* LeastPoint(const std::vector<SearchPoint>& points) {
+    const SearchPoint* least = nullptr;
+    for (const SearchPoint& point : points) {
+        if (!least || point.value < least->value) least = &point;
+    }
+    return least;
+}
+
 std::optional<ParameterRange> WithinOnePercentOfLeast(const std::vector<SearchPoint>& points) {
     if (points.empty()) return std::nullopt;
-    Real least = points.front().value;
-    for (const SearchPoint& point : points) least = point.value < least ? point.value : least;
+    const Real least = LeastPoint(points)->value;
     std::optional<ParameterRange> range;
     for (const SearchPoint& point : points) {
         if (!(point.value <= least + 0.01L * (least < 0 ? -least : least))) continue;

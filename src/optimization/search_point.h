@@ -21,6 +21,9 @@ struct ParameterRange {
     friend bool operator==(const ParameterRange&, const ParameterRange&) = default;
 };
 
+// The first point of least value; nothing for no points.
+const SearchPoint* LeastPoint(const std::vector<SearchPoint>& points);
+
 // The smallest and largest parameter among the points whose value lies within 1 % of the least
 // value, value <= least + 0.01 |least|: how much room there is to round the parameter. Nothing
 // for no points.

@@ -31,12 +31,6 @@ Real WrittenOrScaled(Real z, Written written, Scaled scaled) {
     return scaled();
 }
 
-erlang_scaled::BranchMoments<Real> ScaledBranch(std::int32_t k, Real x, Real r) {
-    erlang_scaled::ScaledSum<Real> sums[4];  // S(k - 2) .. S(k + 1)
-    erlang_scaled::PrefixSums<Real>(static_cast<std::int64_t>(k) - 2, 4, r * x, sums);
-    return erlang_scaled::Branch<Real>(k, x, r, sums);
-}
-
 }  // namespace
 
 Real ErlangTail(std::int32_t k, Real x, Real r) {
@@ -47,11 +41,7 @@ Real ErlangTail(std::int32_t k, Real x, Real r) {
             const Real e = Exp((-r) * x);
             return s * e;
         },
-        [&] {
-            erlang_scaled::ScaledSum<Real> sum;
-            erlang_scaled::PrefixSums<Real>(static_cast<std::int64_t>(k) - 1, 1, r * x, &sum);
-            return sum.value * erlang_scaled::ScaledExp(r * x, sum.scale);
-        });
+        [&] { return erlang_scaled::ScaledBranch(k, x, r).tail; });
 }
 
 Real ErlangLoss1(std::int32_t k, Real x, Real r) {
@@ -65,7 +55,7 @@ Real ErlangLoss1(std::int32_t k, Real x, Real r) {
             const Real kk = static_cast<Real>(k);
             return ((kk / r) * s1 - x * s2) * e;
         },
-        [&] { return ScaledBranch(k, x, r).loss1; });
+        [&] { return erlang_scaled::ScaledBranch(k, x, r).loss1; });
 }
 
 Real ErlangLoss2(std::int32_t k, Real x, Real r) {
@@ -81,7 +71,7 @@ Real ErlangLoss2(std::int32_t k, Real x, Real r) {
             const Real kNext = static_cast<Real>(static_cast<std::int64_t>(k) + 1);
             return ((kk * kNext) / r / r * sUp - (2 * x) * kk / r * sMid + (x * x) * sLow) * e;
         },
-        [&] { return ScaledBranch(k, x, r).loss2; });
+        [&] { return erlang_scaled::ScaledBranch(k, x, r).loss2; });
 }
 
 namespace {

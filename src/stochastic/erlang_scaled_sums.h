@@ -123,6 +123,14 @@ BranchMoments<T> Branch(std::int32_t k, T x, T r, const ScaledSum<T>* s) {
     return {loss1, loss2, tail};
 }
 
+// The same for k phases at rate r beyond x, its sums made here.
+template <class T>
+BranchMoments<T> ScaledBranch(std::int32_t k, T x, T r) {
+    ScaledSum<T> sums[4];  // S(k - 2) .. S(k + 1)
+    PrefixSums<T>(static_cast<std::int64_t>(k) - 2, 4, r * x, sums);
+    return Branch<T>(k, x, r, sums);
+}
+
 // Saves the floating-point fault flags and puts them back: what the written form raised before
 // it was replaced is not a fault of the result.
 class SavedFaultFlags {

@@ -78,9 +78,7 @@ bool AllFinite(const ErlangMoments<T>& m) {
 template <class T>
 void ReplaceOverflowed(std::int32_t k, T y, T r, ErlangMoments<T>& moments) {
     if (AllFinite(moments) || !(r * y > erlang_scaled::SafeZ<T>())) return;
-    erlang_scaled::ScaledSum<T> sums[4];  // S(k - 2) .. S(k + 1)
-    erlang_scaled::PrefixSums<T>(static_cast<std::int64_t>(k) - 2, 4, r * y, sums);
-    const erlang_scaled::BranchMoments<T> scaled = erlang_scaled::Branch<T>(k, y, r, sums);
+    const erlang_scaled::BranchMoments<T> scaled = erlang_scaled::ScaledBranch<T>(k, y, r);
     if (!std::isfinite(moments.loss1)) moments.loss1 = scaled.loss1;
     if (!std::isfinite(moments.loss2)) moments.loss2 = scaled.loss2;
     if (!std::isfinite(moments.tail)) moments.tail = scaled.tail;
@@ -157,9 +155,7 @@ void WrittenMixtureTail(const Fit& fit, T y, T& first, T& second) {
 template <class T>
 void ReplaceOverflowedTail(std::int32_t k, T y, T r, T& tail) {
     if (std::isfinite(tail) || !(r * y > erlang_scaled::SafeZ<T>())) return;
-    erlang_scaled::ScaledSum<T> sum;
-    erlang_scaled::PrefixSums<T>(static_cast<std::int64_t>(k) - 1, 1, r * y, &sum);
-    tail = sum.value * erlang_scaled::ScaledExp(r * y, sum.scale);
+    tail = erlang_scaled::ScaledBranch<T>(k, y, r).tail;
 }
 
 template <class T, class Fit>
