@@ -55,4 +55,11 @@ void MarkStale(QLineEdit* field, bool stale, const QString& why) {
 
 bool IsStale(const QLineEdit* field) { return field->property(kStale).toBool(); }
 
+QString InputsText(const ModelInputs& inputs) {
+    const auto shown = [](Real x) { return QString::number(static_cast<double>(x), 'g', 10); };
+    return QStringLiteral("E[D] %1, s(D) %2, L %3, h %4, p %5")
+        .arg(shown(inputs.meanDemand), shown(inputs.sdDemand), shown(inputs.leadTime),
+             shown(inputs.holdingCost), shown(inputs.penaltyCost));
+}
+
 }  // namespace quendar

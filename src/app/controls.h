@@ -3,6 +3,7 @@
 #include <QString>
 #include <string>
 
+#include "model/inputs.h"
 #include "model/policy_kind.h"
 
 class QLabel;
@@ -29,5 +30,9 @@ bool IsStale(const QLineEdit* field);
 inline QString FromStd(const std::string& text) { return QString::fromStdString(text); }
 
 inline QString NameOf(PolicyKind kind) { return QString::fromLatin1(PolicyName(kind)); }
+
+// The optimization's inputs as the views of its results name them: "E[D] 100, s(D) 100, L 4, h 1,
+// p 19", each value with up to ten significant digits.
+QString InputsText(const ModelInputs& inputs);
 
 }  // namespace quendar

@@ -16,8 +16,6 @@ QString Interval(const std::optional<ConfidenceInterval>& interval, int decimals
     return FromStd(IntervalText(interval, decimals));
 }
 
-QString Shown(Real x) { return QString::number(static_cast<double>(x), 'g', 10); }
-
 }  // namespace
 
 ReplicationsDialog::ReplicationsDialog(QWidget* parent) : QDialog(parent) {
@@ -52,11 +50,10 @@ ReplicationsDialog::ReplicationsDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void ReplicationsDialog::showOutcome(const ModelInputs& inputs, const ReplicationOutcome& outcome) {
-    head->setText(tr("Each policy at its optimum for E[D] %1, s(D) %2, L %3, h %4, p %5, run again "
-                     "on %6 further demand sequences independent of the optimization's: the "
-                     "means over them with 95 % intervals by Student's t.")
-                      .arg(Shown(inputs.meanDemand), Shown(inputs.sdDemand), Shown(inputs.leadTime),
-                           Shown(inputs.holdingCost), Shown(inputs.penaltyCost))
+    head->setText(tr("Each policy at its optimum for %1, run again on %2 further demand "
+                     "sequences independent of the optimization's: the means over them with 95 % "
+                     "intervals by Student's t.")
+                      .arg(InputsText(inputs))
                       .arg(outcome.replications));
     figures->setRowCount(static_cast<int>(outcome.policies.size()));
     QStringList rows;

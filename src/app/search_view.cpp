@@ -25,9 +25,6 @@ namespace {
 
 QString Fixed(Real x, int decimals) { return FromStd(FormatFixed(x, 0, decimals)); }
 
-// An input as the heading names it: up to ten significant digits.
-QString Shown(Real x) { return QString::number(static_cast<double>(x), 'g', 10); }
-
 QPointF Point(const SearchPoint& point) {
     return {static_cast<double>(point.parameter), static_cast<double>(point.value)};
 }
@@ -165,9 +162,7 @@ void SearchView::showNoSearch() {
 void SearchView::showSearch(const ModelInputs& inputs, const std::vector<PolicyResult>& results) {
     showNoSearch();
     shown = results;
-    head->setText(tr("The searches of the optimization for E[D] %1, s(D) %2, L %3, h %4, p %5.")
-                      .arg(Shown(inputs.meanDemand), Shown(inputs.sdDemand), Shown(inputs.leadTime),
-                           Shown(inputs.holdingCost), Shown(inputs.penaltyCost)));
+    head->setText(tr("The searches of the optimization for %1.").arg(InputsText(inputs)));
     for (const PolicyResult& result : results) {
         Chart& c = charts[PolicyIndex(result.kind)];
         QList<QPointF> points;

@@ -5,6 +5,7 @@
 #include "common/number_text.h"
 #include "model/inputs.h"
 #include "optimization/cost_grid.h"
+#include "optimization/evaluation.h"
 #include "optimization/replications.h"
 #include "stochastic/replication_streams.h"
 
@@ -49,6 +50,10 @@ constexpr const char* kExperimentTooSlow = "a period of the experiment takes too
 constexpr const char* kOptimizationRepeats =
     "the 102000 demands of an evaluation run would go more than once round the random number "
     "generator's cycle, repeating its numbers";
+// The longest run's demands, each of at most kMaxOptimizationPhases + 1 phases, fit between seed 4
+// and the choices' stream at seed 3 (stochastic/replication_streams.h).
+static_assert(kLongestRunPeriods == 102000);
+static_assert((kMaxOptimizationPhases + 1) * kLongestRunPeriods <= kCycleLength - kSeedSpacing);
 
 // Below this, squares of E[D] and s(D) underflow (from about 1e-2466 they are 0, and the demand
 // model divides one by the other).
