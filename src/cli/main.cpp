@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "cli/commands.h"
-#include "cli/output.h"
+#include "console/output.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ int Flushed(int status) {
     std::cout.flush();
     if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "Cannot write to standard output: %s\n", std::strerror(errno));
-        return quendar::cli::kExitOutputFailed;
+        return quendar::console::kExitOutputFailed;
     }
     return status;
 }
@@ -38,10 +38,10 @@ int main(int argc, char** argv) {
         return e.get_exit_code();
     } catch (const CLI::ParseError& e) {
         app.exit(e);
-        return quendar::cli::kExitRefused;
-    } catch (const quendar::cli::OutputFailed& e) {
+        return quendar::console::kExitRefused;
+    } catch (const quendar::OutputFailed& e) {
         std::fprintf(stderr, "%s\n", e.what());
-        return quendar::cli::kExitOutputFailed;
+        return quendar::console::kExitOutputFailed;
     }
     return Flushed(0);
 }

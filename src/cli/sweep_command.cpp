@@ -1,72 +1,85 @@
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
-#include <cstdio>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "cli/commands.h"
-#include "cli/output.h"
-#include "cli/stop_on_signals.h"
-#include "cli/sweep.h"
+#include "console/options.h"
+#include "console/output.h"
+#include "console/progress.h"
+#include "console/stop_on_signals.h"
+#include "console/sweep_options.h"
+#include "sweep/row_sink.h"
+#include "sweep/sweep.h"
+
+#ifdef QUENDAR_HAS_PLOT
+#include "plot/sweep_plot.h"
+#endif
 
 namespace quendar::cli {
 namespace {
 
-void RunSweepCommand(const SweepOptions& options) {
-    // Everything that can refuse the sweep is checked before the first scenario starts.
-    const PreparedSweep sweep = PrepareSweep(options);
-    RowSink sink(options.output, sweep.format, sweep.scenarios.front().kind, options.resume);
-    const std::vector<const Scenario*>& todo = sweep.todo;
+using namespace console;
 
-    const std::size_t jobs =
-        std::min<std::size_t>(options.jobs > 0 ? static_cast<std::size_t>(options.jobs)
-                                               : std::max(1u, std::thread::hardware_concurrency()),
-                              std::max<std::size_t>(todo.size(), 1));
+#ifdef QUENDAR_HAS_PLOT
+constexpr bool kCanDraw = true;
+#else
+constexpr bool kCanDraw = false;
+#endif
+
+// Draws the plot of every row of the sweep, those kept and those run; the message why it could
+// not, or nothing.
+std::optional<std::string> Plot(const SweepSpec& spec, const PreparedSweep& sweep,
+                                const SweepCosts& costs) {
+#ifdef QUENDAR_HAS_PLOT
+    if (spec.plot.empty()) return std::nullopt;
+    const std::string error = plot::DrawSweepPlot(PlotOfSweep(sweep, costs), spec.plot);
+    if (!error.empty()) return "--plot: " + error;
+#else
+    (void)spec;
+    (void)sweep;
+    (void)costs;
+#endif
+    return std::nullopt;
+}
+
+void RunSweepCommand(const SweepOptions& options) {
+    const SweepSpec spec = options.Spec();
+    // Everything that can refuse the sweep is checked before the first scenario starts.
+    std::optional<PreparedSweep> prepared;
+    std::optional<RowSink> sink;
+    try {
+        prepared = PrepareSweep(spec, kCanDraw);
+        if (spec.resume) std::cerr << ResumingText(*prepared) << std::endl;
+        sink.emplace(spec.output, prepared->format, prepared->scenarios.front().kind, spec.resume);
+    } catch (const SweepRefused& refused) {
+        throw RefusedOption(refused);
+    }
+    const PreparedSweep& sweep = *prepared;
+
     // Ctrl+C (or SIGTERM), or a row that cannot be written: the running scenarios stop and no
     // further scenario starts.
     StopOnSignals stop;
     ProgressBar progress(sweep.scenarios.size(), sweep.finished.size(), isatty(STDERR_FILENO) != 0);
-    std::mutex mutex;  // guards the sink, the progress bar and the write failure
-    std::optional<std::string> failure;
-    std::map<std::size_t, std::string> rows = sweep.finished;  // every row, for the plot
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        while (!stop.Requested()) {
-            const std::size_t i = next.fetch_add(1);
-            if (i >= todo.size()) return;
-            const ScenarioOutcome outcome = RunScenario(*todo[i], &stop.Flag());
-            if (outcome.optimization.cancelled ||
-                (outcome.experiment && outcome.experiment->stopped)) {
-                return;
-            }
-            const std::string row = ScenarioRow(sweep.format, *todo[i], outcome);
-            std::lock_guard lock(mutex);
-            try {
-                sink.Write(todo[i]->number, row);
-                rows[todo[i]->number] = row;
-            } catch (const OutputFailed& e) {
-                failure = e.what();
-                stop.Request();
-                return;
-            }
-            progress.Advance();
-        }
-    };
-    std::vector<std::thread> workers;
-    for (std::size_t w = 0; w < jobs; ++w) workers.emplace_back(work);
-    for (std::thread& worker : workers) worker.join();
+    SweepWork work;
+    work.jobs = options.jobs > 0 ? static_cast<std::size_t>(options.jobs)
+                                 : std::max(1u, std::thread::hardware_concurrency());
+    work.stop = &stop.Flag();
+    work.requestStop = [&stop] { stop.Request(); };
+    work.onRow = [&progress] { progress.Advance(); };
+    SweepRun run = RunSweep(sweep, *sink, work);
     progress.Clear();
+    std::optional<std::string> failure = run.failure;
     if (!failure) {
         try {
-            sink.Finish();
-            PlotSweep(options, sweep, rows);
+            sink->Finish();
+            SweepCosts costs = CostsOfRows(sweep, sweep.finished);
+            costs.merge(run.costs);
+            failure = Plot(spec, sweep, costs);
         } catch (const OutputFailed& e) {
             failure = e.what();
-        } catch (const CLI::Error& e) {
+        } catch (const SweepRefused& e) {
             failure = e.what();
         }
     }

@@ -19,7 +19,7 @@ Experiment InitiateExperiment(const ModelInputs& inputs) {
     experiment.leadTime = L;
     for (PolicyState& state : experiment.policies) {
         state.streams = streams;
-        state.demand = MakeDemandModel(inputs.meanDemand, inputs.sdDemand);
+        state.demand = MakeDemandModel(inputs);
         state.onHand = inputs.meanDemand;
         state.inventoryPosition = static_cast<Real>(L + 1) * inputs.meanDemand;
         state.pipeline.assign(static_cast<std::size_t>(L) + 1, inputs.meanDemand);
@@ -57,7 +57,7 @@ PolicyPeriodView ShowPolicyPeriod(PolicyKind kind, const PolicyState& state, std
         // volatility either.
         Real v = 0;
         Real m = 0;
-        if (kind != PolicyKind::OrderQuantity) {
+        if (Policy(kind).ordersVary) {
             m = state.orderSum / state.orderCount;
             v = state.orderSumSq / state.orderCount - m * m;
         }
@@ -125,6 +125,22 @@ ExperimentStretch AdvancePeriods(Experiment& experiment, std::int64_t periods,
         if (stretch.fault) break;
     }
     return stretch;
+}
+
+FinalExperiment RunExperimentPeriods(const ModelInputs& inputs, std::int64_t periods,
+                                     const std::atomic<bool>* stop) {
+    FinalExperiment final{InitiateExperiment(inputs), {}, {}, false};
+    const ExperimentStretch run = AdvancePeriods(
+        final.experiment, periods,
+        [&](const PeriodOutcome& outcome) {
+            for (const PolicyPeriodView& v : outcome.views) {
+                if (v.averages) final.averages[PolicyIndex(v.kind)] = *v.averages;
+            }
+        },
+        stop);
+    final.fault = run.fault;
+    final.stopped = run.stopped;
+    return final;
 }
 
 std::int64_t PauseMilliseconds(Real simulationSpeed) {

@@ -15,11 +15,11 @@
 
 namespace quendar {
 
-// The period-by-period experiment: three policies side by side on the same demand.
+// The period-by-period experiment: the policies side by side on the same demand.
 struct Experiment {
     ModelInputs inputs;
     std::int32_t leadTime = 0;            // the lead time rounded, halves to even
-    std::array<PolicyState, 3> policies;  // BS, FOQ, FP3
+    PerPolicy<PolicyState> policies;  // in the order of kPolicies
 
     PolicyState& policy(PolicyKind kind) { return policies[PolicyIndex(kind)]; }
     const PolicyState& policy(PolicyKind kind) const { return policies[PolicyIndex(kind)]; }
@@ -49,7 +49,7 @@ struct PolicyPeriodView {
     GridTexts grid;
     std::string chartLabel;   // t right-aligned in six characters
     Real inventoryPoint = 0;  // stock at the end of the period (red)
-    Real orderPoint = 0;      // order placed in the period (blue)
+    Real orderPoint = 0;      // order placed in the period (dark green)
     std::optional<AverageTexts>
         averages;  // only from t = 4 on; otherwise the fields stay as they are
     Real demand = 0;
@@ -59,17 +59,16 @@ struct PolicyPeriodView {
 };
 
 struct PeriodOutcome {
-    std::vector<PolicyPeriodView> views;  // one per policy advanced, in the order BS, FOQ, FP3
+    std::vector<PolicyPeriodView> views;  // one per policy advanced, in the order of kPolicies
     std::optional<std::string> fault;     // a floating-point fault ended the period early
 };
 
-// A new experiment from validated inputs: the streams of all three policies start from seeds 3
-// and 4, every policy holds E[D] and E[D] in each of the L outstanding orders, all sums are 0.
+// A new experiment from validated inputs: the streams of every policy start from seeds 3 and 4, every policy holds E[D] and E[D] in each of the L outstanding orders, all sums are 0.
 Experiment InitiateExperiment(const ModelInputs& inputs);
 
 GridTexts PipelineGrid(const PolicyState& state, std::int32_t L);
 
-// Moves the three policies one period on, BS, FOQ and FP3 in turn: receipt, shift, order, demand,
+// Moves the policies one period on, in the order of kPolicies: receipt, shift, order, demand,
 // lost sales, costs and running statistics, then the panel's view. A floating-point fault stops
 // after the policy in which it happened.
 PeriodOutcome AdvanceOnePeriod(Experiment& experiment);
@@ -87,6 +86,18 @@ struct ExperimentStretch {
 ExperimentStretch AdvancePeriods(Experiment& experiment, std::int64_t periods,
                                  const std::function<void(const PeriodOutcome&)>& onPeriod,
                                  const std::atomic<bool>* stop = nullptr);
+
+// An experiment of validated inputs advanced a number of periods, with the averages each panel
+// shows at the end (blank until they are first shown), or the fault that ended it early, or
+// stopped early by `stop`.
+struct FinalExperiment {
+    Experiment experiment;
+    PerPolicy<AverageTexts> averages;
+    std::optional<std::string> fault;
+    bool stopped = false;
+};
+FinalExperiment RunExperimentPeriods(const ModelInputs& inputs, std::int64_t periods,
+                                     const std::atomic<bool>* stop = nullptr);
 
 // The panel of one policy for its current period, read before the period counter moves on.
 PolicyPeriodView ShowPolicyPeriod(PolicyKind kind, const PolicyState& state, std::int32_t L);

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "model/input_fields.h"
+#include "model/inputs.h"
 
 namespace quendar {
 
@@ -10,9 +14,12 @@ namespace quendar {
 // small JSON object with a "version" field, e.g. examples/design-time.json. Window and command
 // line read the same files.
 struct ScenarioTexts {
-    std::string meanDemand, sdDemand, leadTime, holdingCost, penaltyCost;
-    std::string baseStockLevel, orderQuantity, targetP3;
-    std::string simulationLength, simulationSpeed;
+    std::array<std::string, kInputFieldCount> texts;
+
+    std::string& operator[](InputField field) { return texts[static_cast<std::size_t>(field)]; }
+    const std::string& operator[](InputField field) const {
+        return texts[static_cast<std::size_t>(field)];
+    }
     friend bool operator==(const ScenarioTexts&, const ScenarioTexts&) = default;
 };
 
@@ -21,8 +28,12 @@ inline constexpr int kScenarioVersion = 1;
 // The design-time texts of every field.
 ScenarioTexts DesignTimeScenario();
 
-// A scenario, or the message why there is none: malformed JSON, another version, a missing or
-// unknown field, a value that is not a number or that the experiment or the automatic run refuses.
+// The model's inputs the texts stand for, each read as ReadNumber reads a field.
+ModelInputs ModelInputsOf(const ScenarioTexts& scenario);
+
+// A scenario, or the message why there is none: malformed JSON (with its line and column), another
+// version, a missing or unknown field, a value that is not a number or that the experiment or the
+// automatic run refuses.
 struct ScenarioReading {
     std::optional<ScenarioTexts> scenario;
     std::string error;

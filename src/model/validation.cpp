@@ -2,12 +2,10 @@
 
 #include <cmath>
 
+#include <cstdio>
+
 #include "common/number_text.h"
 #include "model/inputs.h"
-#include "optimization/cost_grid.h"
-#include "optimization/evaluation.h"
-#include "optimization/replications.h"
-#include "stochastic/replication_streams.h"
 
 namespace quendar {
 namespace {
@@ -50,11 +48,6 @@ constexpr const char* kExperimentTooSlow = "a period of the experiment takes too
 constexpr const char* kOptimizationRepeats =
     "the 102000 demands of an evaluation run would go more than once round the random number "
     "generator's cycle, repeating its numbers";
-// The longest run's demands, each of at most kMaxOptimizationPhases + 1 phases, fit between seed 4
-// and the choices' stream at seed 3 (stochastic/replication_streams.h).
-static_assert(kLongestRunPeriods == 102000);
-static_assert((kMaxOptimizationPhases + 1) * kLongestRunPeriods <= kCycleLength - kSeedSpacing);
-
 // Below this, squares of E[D] and s(D) underflow (from about 1e-2466 they are 0, and the demand
 // model divides one by the other).
 constexpr Real kSmallestMean = 1e-100L;
@@ -118,17 +111,6 @@ Check Costs(const ModelInputs& in) {
     return std::nullopt;
 }
 
-// A count from `least` to `most`: finite and whole.
-std::optional<std::string> WholeCount(const char* name, Real x, int least, int most) {
-    if (!std::isfinite(x))
-        return std::string(name) + " must be a finite number (it reads " + Shown(x) + ").";
-    if (x != std::floor(x) || x < least || x > most) {
-        return std::string(name) + " must be a whole number from " + std::to_string(least) +
-               " to " + std::to_string(most) + " (it reads " + Shown(x) + ").";
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<InputRefusal> RefuseFieldText(InputField field, std::string_view text) {
@@ -187,29 +169,16 @@ std::optional<std::string> RefuseCountText(std::string_view name, std::string_vi
     return std::string(name) + " must be a number (it reads \"" + std::string(text) + "\").";
 }
 
-std::optional<std::string> ValidateReplications(const ModelInputs& inputs, Real replications) {
-    if (auto m = WholeCount("Replications", replications, kMinReplications, kMaxReplications))
-        return m;
-    const RunDraws draws = MostDrawsOfEvaluationRun(inputs);
-    const std::int64_t most = MostReplications(draws);
-    if (replications <= static_cast<Real>(most)) return std::nullopt;
-    const std::string cycle =
-        "the random generator's cycle of " + std::to_string(kCycleLength) + " states";
-    const std::string perRun = std::to_string(draws.choice) + " uniforms to pick the demand's " +
-                               "branches and " + std::to_string(draws.phase) +
-                               " for its exponential phases";
-    if (most < kMinReplications) {
-        return "Replications are not possible for these inputs (it reads " + Shown(replications) +
-               "): a run draws up to " + perRun + ", and " + cycle +
-               " holds fewer than 2 such replications beside the optimization's own draws.";
+std::optional<std::string> ValidateCount(std::string_view name, Real x, int least, int most) {
+    if (!std::isfinite(x))
+        return std::string(name) + " must be a finite number (it reads " + Shown(x) + ").";
+    if (x != std::floor(x) || x < least || x > most) {
+        return std::string(name) + " must be a whole number from " + std::to_string(least) +
+               " to " + std::to_string(most) + " (it reads " + Shown(x) + ").";
     }
-    return "Replications must be at most " + std::to_string(most) + " for these inputs (it reads " +
-           Shown(replications) + "): the runs of each replication draw up to " + perRun + ", and " +
-           cycle + " holds no more beside the optimization's own draws without reusing one.";
+    return std::nullopt;
 }
 
-std::optional<std::string> ValidateGridIntervals(Real intervals) {
-    return WholeCount("Grid intervals", intervals, kMinGridIntervals, kMaxGridIntervals);
-}
+std::string QuotedValue(Real x) { return Shown(x); }
 
 }  // namespace quendar

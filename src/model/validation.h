@@ -8,7 +8,6 @@
 #include "common/real.h"
 #include "model/input_fields.h"
 #include "model/inputs.h"
-#include "policies/policy_state.h"
 
 namespace quendar {
 
@@ -69,13 +68,10 @@ std::optional<std::string> ValidateOptimizationInputs(const ModelInputs& inputs)
 // ("Replications", "Grid intervals") and quotes the text.
 std::optional<std::string> RefuseCountText(std::string_view name, std::string_view text);
 
-// The replications of the out-of-sample check (optimization/replications.h) for inputs that
-// ValidateOptimizationInputs accepts: a whole number from 2 to 1000, and no more than the random
-// generator's cycle holds beside the optimization's own streams for the inputs' demand, so that no
-// two streams share a draw (stochastic/replication_streams.h).
-std::optional<std::string> ValidateReplications(const ModelInputs& inputs, Real replications);
+// A count from `least` to `most`, finite and whole; the message names the count.
+std::optional<std::string> ValidateCount(std::string_view name, Real x, int least, int most);
 
-// The intervals of the cost grid (optimization/cost_grid.h): a whole number from 2 to 1000.
-std::optional<std::string> ValidateGridIntervals(Real intervals);
+// A value as the messages quote it: up to ten significant digits.
+std::string QuotedValue(Real x);
 
 }  // namespace quendar

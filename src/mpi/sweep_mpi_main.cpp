@@ -14,52 +14,57 @@
 #include <thread>
 #include <vector>
 
-#include "cli/commands.h"
-#include "cli/output.h"
-#include "cli/stop_on_signals.h"
-#include "cli/sweep.h"
+#include "console/options.h"
+#include "console/output.h"
+#include "console/progress.h"
+#include "console/stop_on_signals.h"
+#include "console/sweep_options.h"
+#include "model/input_fields.h"
+#include "sweep/outcome.h"
+#include "sweep/row_sink.h"
+#include "sweep/rows.h"
+#include "sweep/sweep.h"
 
-namespace quendar::cli {
+#ifdef QUENDAR_HAS_PLOT
+#include "plot/sweep_plot.h"
+#endif
+
+namespace quendar::mpi {
 namespace {
+
+using namespace console;
 
 enum Tag : int { kWork = 1, kStop = 2, kRow = 3 };
 
-// A scenario as rank 0 hands it to a worker; every rank runs the same program on the same kind of
-// machine, so the bytes of an 80-bit number mean the same on both ends.
+// A scenario as rank 0 hands it to a worker: its number and kind, the rows' format and the value
+// of every input field, those the scenario does not read included. Every rank runs the same
+// program on the same kind of machine, so the bytes of an 80-bit number mean the same on both
+// ends.
 struct WireScenario {
     std::uint64_t number = 0;
     std::int32_t kind = 0;
     std::int32_t format = 0;
-    Real values[9] = {};
+    Real values[kInputFieldCount] = {};
 };
 
-WireScenario ToWire(const Scenario& s, RowFormat format) {
+WireScenario ToWire(const SweepScenario& s, RowFormat format) {
     WireScenario w;
     w.number = s.number;
     w.kind = static_cast<std::int32_t>(s.kind);
     w.format = static_cast<std::int32_t>(format);
-    const ModelInputs& in = s.inputs;
-    const Real values[] = {in.meanDemand,    in.sdDemand,    in.leadTime,
-                           in.holdingCost,   in.penaltyCost, in.baseStockLevel,
-                           in.orderQuantity, in.targetP3,    s.periods};
-    std::memcpy(w.values, values, sizeof values);
+    for (const InputFieldInfo& info : kInputFields) {
+        if (info.key) w.values[static_cast<std::size_t>(info.field)] = InputOf(s, info.field);
+    }
     return w;
 }
 
-Scenario FromWire(const WireScenario& w) {
-    Scenario s;
+SweepScenario FromWire(const WireScenario& w) {
+    SweepScenario s;
     s.number = w.number;
     s.kind = static_cast<SweepKind>(w.kind);
-    ModelInputs& in = s.inputs;
-    in.meanDemand = w.values[0];
-    in.sdDemand = w.values[1];
-    in.leadTime = w.values[2];
-    in.holdingCost = w.values[3];
-    in.penaltyCost = w.values[4];
-    in.baseStockLevel = w.values[5];
-    in.orderQuantity = w.values[6];
-    in.targetP3 = w.values[7];
-    s.periods = w.values[8];
+    for (const InputFieldInfo& info : kInputFields) {
+        if (info.key) SetInput(s, info.field, w.values[static_cast<std::size_t>(info.field)]);
+    }
     return s;
 }
 
@@ -74,14 +79,14 @@ void Work() {
         MPI_Status status;
         MPI_Recv(&wire, sizeof wire, MPI_BYTE, 0, MPI_ANY_TAG, MPI_COMM_WORLD, &status);
         if (status.MPI_TAG == kStop) return;
-        const Scenario scenario = FromWire(wire);
+        const SweepScenario scenario = FromWire(wire);
         row = ScenarioRow(static_cast<RowFormat>(wire.format), scenario, RunScenario(scenario));
     }
 }
 
 // Hands out the scenarios still to run and writes the rows as they come; returns the exit status.
-int Coordinate(const SweepOptions& options, const PreparedSweep& sweep, int ranks) {
-    RowSink sink(options.output, sweep.format, sweep.scenarios.front().kind, options.resume);
+int Coordinate(const SweepSpec& spec, const PreparedSweep& sweep, int ranks) {
+    RowSink sink(spec.output, sweep.format, sweep.scenarios.front().kind, spec.resume);
     const StopOnSignals stop;
     ProgressBar progress(sweep.scenarios.size(), sweep.finished.size(), isatty(STDERR_FILENO) != 0);
     std::size_t next = 0;
@@ -118,7 +123,13 @@ int Coordinate(const SweepOptions& options, const PreparedSweep& sweep, int rank
     }
     progress.Clear();
     sink.Finish();
-    PlotSweep(options, sweep, rows);
+#ifdef QUENDAR_HAS_PLOT
+    if (!spec.plot.empty()) {
+        const std::string error =
+            plot::DrawSweepPlot(PlotOfSweep(sweep, CostsOfRows(sweep, rows)), spec.plot);
+        if (!error.empty()) throw SweepRefused("--plot", error);
+    }
+#endif
     if (stop.Requested()) {
         std::cerr << stop.Stopped() << "; the finished rows are kept (--resume runs the others)."
                   << std::endl;
@@ -127,11 +138,19 @@ int Coordinate(const SweepOptions& options, const PreparedSweep& sweep, int rank
     return 0;
 }
 
+#ifdef QUENDAR_HAS_PLOT
+constexpr bool kCanDraw = true;
+#else
+constexpr bool kCanDraw = false;
+#endif
+
 }  // namespace
-}  // namespace quendar::cli
+}  // namespace quendar::mpi
 
 int main(int argc, char** argv) {
-    using namespace quendar::cli;
+    using namespace quendar;
+    using namespace quendar::mpi;
+    using namespace quendar::console;
     MPI_Init(&argc, &argv);
     int rank = 0;
     int ranks = 1;
@@ -143,6 +162,7 @@ int main(int argc, char** argv) {
         "writes the rows; the other ranks run them, each on one thread."};
     SweepOptions options;
     AddSweepOptions(app, options);
+    SweepSpec spec;
     // Rank 0 alone reads the command line's files and checks everything before any work; the
     // others learn from it whether to work.
     int status = 0;
@@ -153,7 +173,13 @@ int main(int argc, char** argv) {
             if (ranks < 2) {
                 throw CLI::ValidationError("the MPI sweep needs at least 2 ranks (mpirun -np 2)");
             }
-            sweep = PrepareSweep(options);
+            spec = options.Spec();
+            try {
+                sweep = PrepareSweep(spec, kCanDraw);
+            } catch (const SweepRefused& refused) {
+                throw RefusedOption(refused);
+            }
+            if (spec.resume) std::cerr << ResumingText(sweep) << std::endl;
         } catch (const CLI::Success& e) {
             status = -1;
             app.exit(e);
@@ -166,8 +192,8 @@ int main(int argc, char** argv) {
     if (status == 0) {
         if (rank == 0) {
             try {
-                status = Coordinate(options, sweep, ranks);
-            } catch (const CLI::Error& e) {
+                status = Coordinate(spec, sweep, ranks);
+            } catch (const SweepRefused& e) {
                 std::cerr << e.what() << std::endl;
                 MPI_Abort(MPI_COMM_WORLD, kExitRefused);
             } catch (const OutputFailed& e) {

@@ -4,11 +4,16 @@
 #include <utility>
 
 #include "common/fp_faults.h"
+#include "model/validation.h"
 #include "optimization/evaluation.h"
 #include "optimization/evaluation_on_sequence.h"
 #include "optimization/search.h"
 
 namespace quendar {
+
+std::optional<std::string> ValidateGridIntervals(Real intervals) {
+    return ValidateCount("Grid intervals", intervals, kMinGridIntervals, kMaxGridIntervals);
+}
 
 std::vector<Real> GridParameters(const std::vector<SearchPoint>& searchPoints, int intervals) {
     std::vector<Real> parameters;
@@ -35,7 +40,7 @@ CostGridOutcome EvaluateCostGrids(const ModelInputs& inputs,
     outcome.intervals = intervals;
     std::vector<const PolicyResult*> searched;
     for (const PolicyResult& result : results) {
-        if (result.kind != PolicyKind::FixedP3) searched.push_back(&result);
+        if (SearchedByCost(result.kind)) searched.push_back(&result);
     }
     const int total = static_cast<int>(searched.size()) * (intervals + 1);
     int done = 0;
@@ -63,8 +68,7 @@ CostGridOutcome EvaluateCostGrids(const ModelInputs& inputs,
             CostGrid grid;
             grid.kind = result->kind;
             for (const Real x : GridParameters(result->searchPoints, intervals)) {
-                const Real cost = grid.kind == PolicyKind::BaseStock ? PenalizedCostBS(state, x)
-                                                                     : PenalizedCostFOQ(state, x);
+                const Real cost = PenalizedCost(state, grid.kind, x);
                 grid.points.push_back({x, cost});
             }
             grid.withinOnePercent = WithinOnePercentOfLeast(grid.points);

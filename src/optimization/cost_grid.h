@@ -24,6 +24,10 @@ namespace quendar {
 inline constexpr int kMinGridIntervals = 2;
 inline constexpr int kMaxGridIntervals = 1000;
 
+// The intervals of the grid a user asks for: a whole number from kMinGridIntervals to
+// kMaxGridIntervals; the message names the count and its rule.
+std::optional<std::string> ValidateGridIntervals(Real intervals);
+
 struct CostGrid {
     PolicyKind kind = PolicyKind::BaseStock;
     std::vector<SearchPoint> points;  // (S or Q, penalized cost), from the lowest S or Q up

@@ -20,7 +20,7 @@ void SimulatePolicy(EvaluationState& state, Real warmUpPeriods, Real measuredPer
                     FillSlots fillSlots, PlaceOrder placeOrder) {
     PolicyState& s = state.policy;
     std::vector<Real>& pipeline = state.evaluationPipeline;
-    const Real meanDemand = s.demand.meanDemand;
+    const Real meanDemand = MeanDemand(s.demand);
     const Real h = state.inputs.holdingCost;
     const Real p = state.inputs.penaltyCost;
 
@@ -97,7 +97,7 @@ void SimulatePolicy(EvaluationState& state, Real warmUpPeriods, Real measuredPer
 }
 
 Real EvaluateBaseStockLiteral(EvaluationState& state, Real baseStockLevel) {
-    const Real meanDemand = state.policy.demand.meanDemand;
+    const Real meanDemand = MeanDemand(state.policy.demand);
     SimulatePolicy(
         state, state.warmUpPeriods, state.measuredPeriods,
         [&](std::vector<Real>& pipeline, std::int32_t L) {
@@ -110,7 +110,7 @@ Real EvaluateBaseStockLiteral(EvaluationState& state, Real baseStockLevel) {
 }
 
 Real EvaluateOrderQuantityLiteral(EvaluationState& state, Real orderQuantity) {
-    const std::int32_t k = OrderInterval(orderQuantity, state.policy.demand.meanDemand);
+    const std::int32_t k = OrderInterval(orderQuantity, MeanDemand(state.policy.demand));
     // The cycle counter runs on from the warm-up into the measured periods.
     std::int32_t c = 1;
     SimulatePolicy(
@@ -126,15 +126,14 @@ Real EvaluateOrderQuantityLiteral(EvaluationState& state, Real orderQuantity) {
 
 void EvaluateFixedP3Literal(EvaluationState& state, Real warmUpPeriods, Real measuredPeriods) {
     PolicyState& s = state.policy;
-    const Real meanDemand = s.demand.meanDemand;
+    const Real meanDemand = MeanDemand(s.demand);
     SimulatePolicy(
         state, warmUpPeriods, measuredPeriods,
         [&](std::vector<Real>& pipeline, std::int32_t L) {
             for (std::int32_t j = 1; j <= L; ++j) pipeline[j] = meanDemand;
         },
         [&](const std::vector<Real>& pipeline, std::int32_t L) {
-            const Real order = FixedP3Order(pipeline, L, s.targetP3, s.onHand, s.demand.meanDemand,
-                                            s.demand.sdDemand);
+            const Real order = FixedP3Order(pipeline, L, s.targetP3, s.onHand, s.demand);
             return kOrderFloor > order ? Real{0} : order;
         });
 }
@@ -144,7 +143,7 @@ void EvaluateFixedP3Literal(EvaluationState& state, Real warmUpPeriods, Real mea
 EvaluationState MakeEvaluationState(const ModelInputs& inputs) {
     EvaluationState state;
     state.inputs = inputs;
-    state.policy.demand = MakeDemandModel(inputs.meanDemand, inputs.sdDemand);
+    state.policy.demand = MakeDemandModel(inputs);
     const std::int32_t L = RoundedLeadTime(inputs.leadTime);
     state.evaluationPipeline.assign(static_cast<std::size_t>(L) + 1, 0);
     return state;
@@ -177,8 +176,6 @@ Real EvaluateOrderQuantity(EvaluationState& state, Real orderQuantity) {
 }
 
 void EvaluateFixedP3(EvaluationState& state, Real warmUpPeriods, Real measuredPeriods) {
-    PolicyState& s = state.policy;
-    FitTwoMoments(s.demand.meanDemand, s.demand.demandCv2, FitForm::Demand, s.demand.fit);
     if (state.levers.demandSequence &&
         EvaluateFixedP3OnSequence(state, warmUpPeriods, measuredPeriods)) {
         return;

@@ -94,7 +94,7 @@ Real EvaluateBaseStock(EvaluationState& state, Real baseStockLevel);
 // in every k-th period of the warm-up and measured periods counted as one sequence.
 Real EvaluateOrderQuantity(EvaluationState& state, Real orderQuantity);
 
-// The fixed-P3 policy with the target policy.targetP3; refits the demand model first.
+// The fixed-P3 policy with the target policy.targetP3.
 void EvaluateFixedP3(EvaluationState& state, Real warmUpPeriods, Real measuredPeriods);
 
 // k = trunc(Q / E[D]) + 1. A k beyond every period a run can reach orders nothing, like any

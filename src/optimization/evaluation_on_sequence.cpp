@@ -25,7 +25,7 @@ void SimulateOnSequence(EvaluationState& state, std::size_t warmUpPeriods,
     const DemandSequence& sequence = *state.demandSequence;
     const Real* demands = sequence.demands.data();
     Real* pipeline = state.evaluationPipeline.data();
-    const Real meanDemand = s.demand.meanDemand;
+    const Real meanDemand = MeanDemand(s.demand);
     const Real h = state.inputs.holdingCost;
     const Real p = state.inputs.penaltyCost;
 
@@ -170,7 +170,7 @@ void PrepareDemandSequence(EvaluationState& state, std::size_t count, int thread
 bool EvaluateBaseStockOnSequence(EvaluationState& state, Real baseStockLevel) {
     const auto periods = PrepareRun(state, state.warmUpPeriods, state.measuredPeriods);
     if (!periods) return false;
-    const Real meanDemand = state.policy.demand.meanDemand;
+    const Real meanDemand = MeanDemand(state.policy.demand);
     SimulateOnSequence<RingPipeline>(
         state, periods->first, periods->second, kPeriodsBetweenPolls,
         [&](Real* pipeline, std::int32_t L) {
@@ -185,7 +185,7 @@ bool EvaluateBaseStockOnSequence(EvaluationState& state, Real baseStockLevel) {
 bool EvaluateOrderQuantityOnSequence(EvaluationState& state, Real orderQuantity) {
     const auto periods = PrepareRun(state, state.warmUpPeriods, state.measuredPeriods);
     if (!periods) return false;
-    const std::int32_t k = OrderInterval(orderQuantity, state.policy.demand.meanDemand);
+    const std::int32_t k = OrderInterval(orderQuantity, MeanDemand(state.policy.demand));
     std::int32_t c = 1;
     SimulateOnSequence<RingPipeline>(
         state, periods->first, periods->second, kPeriodsBetweenPolls,
@@ -202,13 +202,13 @@ bool EvaluateFixedP3OnSequence(EvaluationState& state, Real warmUpPeriods, Real 
     const auto periods = PrepareRun(state, warmUpPeriods, measuredPeriods);
     if (!periods) return false;
     PolicyState& s = state.policy;
-    const Real meanDemand = s.demand.meanDemand;
+    const Real meanDemand = MeanDemand(s.demand);
     const std::int32_t L = RoundedLeadTime(state.inputs.leadTime);
     // Made only when some period asks for an order: every order evaluates F, whose first fit the
     // rule makes when it is made.
     std::optional<FixedP3OrderRule> rule;
     if (periods->first + periods->second > 0) {
-        rule.emplace(L, s.targetP3, meanDemand, s.demand.sdDemand, state.levers.fixedP3Shortcut);
+        rule.emplace(L, s.targetP3, s.demand, state.levers.fixedP3Shortcut);
     }
     SimulateOnSequence<ShiftingPipeline>(
         state, periods->first, periods->second, PeriodsBetweenPolls(L),

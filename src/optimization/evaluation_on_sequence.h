@@ -19,7 +19,6 @@ void PrepareDemandSequence(EvaluationState& state, std::size_t count, int thread
 
 bool EvaluateBaseStockOnSequence(EvaluationState& state, Real baseStockLevel);
 bool EvaluateOrderQuantityOnSequence(EvaluationState& state, Real orderQuantity);
-// The demand model must be refitted before, as EvaluateFixedP3 does.
 bool EvaluateFixedP3OnSequence(EvaluationState& state, Real warmUpPeriods, Real measuredPeriods);
 
 }  // namespace quendar

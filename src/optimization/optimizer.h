@@ -17,8 +17,8 @@
 namespace quendar {
 
 // One policy's row of the policy table after its search: the parameter (S, Q or the P3 target)
-// and the long-run figures of the last evaluation run at that parameter, with the texts the
-// window shows for them.
+// and the long-run figures of the last evaluation run at that parameter. Figures only: how they
+// are shown is the renderers' (report/).
 struct PolicyResult {
     PolicyKind kind = PolicyKind::BaseStock;
     Real parameter = 0;
@@ -26,11 +26,6 @@ struct PolicyResult {
     Real inventory = 0;
     Real p3 = 0;
     Real orderVolatility = 0;
-    std::string parameterText;   // width 8, 2 decimals (S, Q) or width 5, 3 decimals (P3)
-    std::string costsText;       // width 8, 2 decimals
-    std::string inventoryText;   // width 8, 2 decimals
-    std::string p3Text;          // width 5, 3 decimals
-    std::string volatilityText;  // width 6, 2 decimals
     // Evaluation runs the search made: its cost calls for S and Q; for the P3 target every run of
     // the P3 search, the runs of the BS and FOQ searches it repeats included.
     int evaluationRuns = 0;
@@ -54,7 +49,7 @@ struct OptimizationProgress {
 };
 
 struct OptimizationCallbacks {
-    // Called with each policy's result as soon as its search is done, BS first, then FOQ, FP3.
+    // Called with each policy's result as soon as its search is done, in the order of kPolicies.
     std::function<void(const PolicyResult&)> onResult;
     // Called after every evaluation run.
     std::function<void(const OptimizationProgress&)> onProgress;
@@ -67,19 +62,19 @@ struct OptimizationCallbacks {
 };
 
 struct OptimizationOutcome {
-    std::vector<PolicyResult> results;  // those completed, in the order BS, FOQ, FP3
+    std::vector<PolicyResult> results;  // those completed, in the order of kPolicies
     bool cancelled = false;
     std::optional<std::string> fault;  // a floating-point fault ended the optimization
-    // Once all three results are in: FP3 − BS, FOQ − BS and FP3 − FOQ, paired by batch.
+    // Once every result is in: the pairs of kComparedPolicies, paired by batch.
     std::vector<PolicyComparison> comparisons;
 };
 
-// The figures and texts of a policy's row from the accumulators of an evaluation run at
+// The figures of a policy's row from the accumulators of an evaluation run at
 // `parameter` with kMeasuredPeriods measured periods: those of the last run of its search.
 PolicyResult ResultOfLastRun(PolicyKind kind, Real parameter, const PolicyState& policy);
 
-// Reads E[D], s(D), L, h and p of validated inputs (ValidateOptimizationInputs), fits the demand
-// model and finds the optimal S, Q and P3 target in turn. The same inputs give the same results to
+// Reads E[D], s(D), L, h and p of validated inputs (ValidateOptimizationInputs), makes the demand
+// model and searches each policy's optimal parameter in turn, in the order of kPolicies. The same inputs give the same results to
 // the last bit, with any levers (OptimizationLevers::Literal() is the reference); the callbacks are
 // called from the calling thread only.
 OptimizationOutcome RunOptimization(const ModelInputs& inputs,

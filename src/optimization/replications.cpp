@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/fp_faults.h"
+#include "model/validation.h"
 #include "optimization/evaluation.h"
 #include "optimization/evaluation_on_sequence.h"
 #include "optimization/result_precision.h"
@@ -102,10 +103,36 @@ std::optional<ConfidenceInterval> IntervalOf(const std::vector<RunFigures>& runs
     return IndependentMeanInterval(values);
 }
 
+// The longest run's demands, each of at most kMaxOptimizationPhases + 1 phases, fit between seed 4
+// and the choices' stream at seed 3 (stochastic/replication_streams.h).
+static_assert(kLongestRunPeriods == 102000);
+static_assert((kMaxOptimizationPhases + 1) * kLongestRunPeriods <= kCycleLength - kSeedSpacing);
+
 }  // namespace
 
+std::optional<std::string> ValidateReplications(const ModelInputs& inputs, Real replications) {
+    if (auto m = ValidateCount("Replications", replications, kMinReplications, kMaxReplications))
+        return m;
+    const RunDraws draws = MostDrawsOfEvaluationRun(inputs);
+    const std::int64_t most = MostReplications(draws);
+    if (replications <= static_cast<Real>(most)) return std::nullopt;
+    const std::string cycle =
+        "the random generator's cycle of " + std::to_string(kCycleLength) + " states";
+    const std::string perRun = std::to_string(draws.choice) + " uniforms to pick the demand's " +
+                               "branches and " + std::to_string(draws.phase) +
+                               " for its exponential phases";
+    if (most < kMinReplications) {
+        return "Replications are not possible for these inputs (it reads " + QuotedValue(replications) +
+               "): a run draws up to " + perRun + ", and " + cycle +
+               " holds fewer than 2 such replications beside the optimization's own draws.";
+    }
+    return "Replications must be at most " + std::to_string(most) + " for these inputs (it reads " +
+           QuotedValue(replications) + "): the runs of each replication draw up to " + perRun + ", and " +
+           cycle + " holds no more beside the optimization's own draws without reusing one.";
+}
+
 RunDraws MostDrawsOfEvaluationRun(const ModelInputs& inputs) {
-    return MostDrawsOfRun(MakeDemandModel(inputs.meanDemand, inputs.sdDemand), kLongestRunPeriods);
+    return MostDrawsOfRun(MakeDemandModel(inputs), kLongestRunPeriods);
 }
 
 DemandStreams ReplicationDemandStreams(const ModelInputs& inputs, int replication) {
@@ -246,7 +273,7 @@ ReplicationOutcome RunReplications(const ModelInputs& inputs,
         policy.inventory = IntervalOf(policy.runs, &RunFigures::inventory);
         policy.p3 = IntervalOf(policy.runs, &RunFigures::p3);
         policy.fillRate = IntervalOf(policy.runs, &RunFigures::fillRate);
-        if (policy.kind != PolicyKind::OrderQuantity) {
+        if (Policy(policy.kind).ordersVary) {
             policy.orderVolatility = IntervalOf(policy.runs, &RunFigures::orderVolatility);
         }
         outcome.policies.push_back(std::move(policy));

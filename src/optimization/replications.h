@@ -64,6 +64,13 @@ struct ReplicationOutcome {
     std::optional<std::string> fault;  // none of the figures is given then
 };
 
+// The replications of the out-of-sample check for inputs that ValidateOptimizationInputs accepts:
+// a whole number from kMinReplications to kMaxReplications, and no more than the random
+// generator's cycle holds beside the optimization's own streams for the inputs' demand, so that no
+// two streams share a draw (stochastic/replication_streams.h). The message names the count and its
+// rule.
+std::optional<std::string> ValidateReplications(const ModelInputs& inputs, Real replications);
+
 // The most draws an evaluation run of the optimization makes from each stream for these inputs
 // (validated), kLongestRunPeriods periods.
 RunDraws MostDrawsOfEvaluationRun(const ModelInputs& inputs);

@@ -63,7 +63,7 @@ ResultPrecision PrecisionOfRun(PolicyKind kind, const PolicyState& policy,
             return sums[1] > 0 ? 1 - sums[0] / sums[1] : std::nan("");
         });
     }
-    if (kind != PolicyKind::OrderQuantity) {
+    if (Policy(kind).ordersVary) {
         // As the results form it: the mean of the arriving orders over the positive ones placed.
         precision.orderVolatility = JackknifeInterval(orders, [](const std::vector<double>& sums) {
             if (!(sums[2] > 0)) return 0.0;

@@ -44,9 +44,11 @@ std::optional<ConfidenceInterval> IndependentMeanInterval(const std::vector<doub
 
 // A smooth function of the totals of several per-batch quantities (a ratio such as the fill
 // rate, or the order volatility), with a jackknife interval over the batches: the figure
-// recomputed with each batch left out gives pseudo-values whose mean and spread give the
-// estimate's bias-corrected value and its interval. totals[q][b] is quantity q in batch b;
-// figure(sums) takes the sums of every quantity over the batches it is given.
+// recomputed with each batch left out gives pseudo-values whose spread gives the interval. The
+// estimate is the figure of the whole run, not the pseudo-values' mean: it is the figure the
+// results show, and with 40 batches of a long run the jackknife's bias correction is far below
+// the interval's width. totals[q][b] is quantity q in batch b; figure(sums) takes the sums of
+// every quantity over the batches it is given.
 using TotalsFigure = std::function<double(const std::vector<double>& sums)>;
 std::optional<ConfidenceInterval> JackknifeInterval(const std::vector<std::vector<double>>& totals,
                                                     const TotalsFigure& figure);

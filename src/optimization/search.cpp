@@ -147,9 +147,14 @@ Real PenalizedCostFOQ(OptimizationState& state, Real orderQuantity) {
     return cost;
 }
 
+Real PenalizedCost(OptimizationState& state, PolicyKind kind, Real parameter) {
+    return kind == PolicyKind::BaseStock ? PenalizedCostBS(state, parameter)
+                                         : PenalizedCostFOQ(state, parameter);
+}
+
 BracketOutcome OptimizeBaseStock(OptimizationState& state) {
     const ModelInputs& inputs = state.evaluation.inputs;
-    state.optimalBaseStockLevel = (inputs.leadTime + 1) * state.evaluation.policy.demand.meanDemand;
+    state.optimalBaseStockLevel = (inputs.leadTime + 1) * MeanDemand(state.evaluation.policy.demand);
     SearchRecord record;
     const BracketOutcome outcome =
         BracketSearch([&](Real S) { return RecordedCost(state, record, PenalizedCostBS, S); },
@@ -161,7 +166,7 @@ BracketOutcome OptimizeBaseStock(OptimizationState& state) {
 }
 
 BracketOutcome OptimizeOrderQuantity(OptimizationState& state) {
-    state.optimalOrderQuantity = state.evaluation.policy.demand.meanDemand / 2;
+    state.optimalOrderQuantity = MeanDemand(state.evaluation.policy.demand) / 2;
     SearchRecord record;
     const BracketOutcome outcome =
         BracketSearch([&](Real Q) { return RecordedCost(state, record, PenalizedCostFOQ, Q); },

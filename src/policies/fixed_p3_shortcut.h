@@ -10,6 +10,7 @@
 #include "common/real.h"
 #include "policies/fixed_p3_crossing_model.h"
 #include "policies/order_rules.h"
+#include "stochastic/demand.h"
 #include "stochastic/no_stockout_evaluator.h"
 
 namespace quendar {
@@ -40,6 +41,10 @@ class FixedP3OrderRule {
     // Without allowShortcut every step of the search evaluates F.
     FixedP3OrderRule(std::int32_t L, Real targetP3, Real meanDemand, Real sdDemand,
                      bool allowShortcut = true);
+    // For a policy's demand model (FixedP3Order of policies/order_rules.h).
+    FixedP3OrderRule(std::int32_t L, Real targetP3, const DemandModel& demand,
+                     bool allowShortcut = true)
+        : FixedP3OrderRule(L, targetP3, MeanDemand(demand), SdDemand(demand), allowShortcut) {}
 
     // pipeline[1 .. L - 1] are the outstanding orders, onHand the stock after the receipt.
     Real Order(std::span<const Real> pipeline, Real onHand);

@@ -17,6 +17,11 @@ Real FixedP3Order(std::span<const Real> pipeline, std::int32_t L, Real targetP3,
         .Order(sdDemand);
 }
 
+Real FixedP3Order(std::span<const Real> pipeline, std::int32_t L, Real targetP3, Real onHand,
+                  const DemandModel& demand) {
+    return FixedP3Order(pipeline, L, targetP3, onHand, MeanDemand(demand), SdDemand(demand));
+}
+
 Real DecideOrder(PolicyKind kind, const PolicyState& state, const ModelInputs& inputs,
                  std::int32_t L) {
     switch (kind) {
@@ -25,8 +30,7 @@ Real DecideOrder(PolicyKind kind, const PolicyState& state, const ModelInputs& i
         case PolicyKind::OrderQuantity:
             return inputs.orderQuantity;
         case PolicyKind::FixedP3:
-            return FixedP3Order(state.pipeline, L, state.targetP3, state.onHand,
-                                state.demand.meanDemand, state.demand.sdDemand);
+            return FixedP3Order(state.pipeline, L, state.targetP3, state.onHand, state.demand);
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "model/inputs.h"
 #include "model/policy_kind.h"
 #include "policies/policy_state.h"
+#include "stochastic/demand.h"
 
 namespace quendar {
 
@@ -29,6 +30,12 @@ inline constexpr int kMaxP3Doublings = 256;
 // of its lower end; the order is its midpoint (its upper end for s(D) = 0, see FixedP3Bracket).
 Real FixedP3Order(std::span<const Real> pipeline, std::int32_t L, Real targetP3, Real onHand,
                   Real meanDemand, Real sdDemand);
+
+// The same order for a policy's demand model: what the rule needs of the demand is its
+// no-stock-out probability F; for the two-moment fit that of stochastic/no_stockout.h, from E[D]
+// and s(D).
+Real FixedP3Order(std::span<const Real> pipeline, std::int32_t L, Real targetP3, Real onHand,
+                  const DemandModel& demand);
 
 // The final bracket of the fixed-P3 search, or `zero` when the order 0 already suffices.
 struct FixedP3Bracket {

@@ -1,52 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <variant>
 
 #include "common/real.h"
+#include "model/inputs.h"
 #include "stochastic/random_stream.h"
+#include "stochastic/two_moment_demand.h"
 
 namespace quendar {
 
-// Two-moment fit of one period's demand: with probability mixProb the sum of phasesA exponential
-// phases of rate rate1, otherwise the sum of phasesB phases of rate rate2.
-struct DemandFit {
-    Real mixProb = 0;
-    Real rate1 = 0;
-    Real rate2 = 0;
-    std::int32_t phasesA = 0;
-    std::int32_t phasesB = 0;
-    friend bool operator==(const DemandFit&, const DemandFit&) = default;
-};
-
-// The demand form fits a policy's demand and leaves the fit as it is when a = 0; the inner form
-// fits the carried quantities of the no-stock-out probability. They also differ in the radicand of
-// the Erlang mixture (equal in exact arithmetic).
-enum class FitForm { Demand, Inner };
-
-// Fits mean mu and squared coefficient of variation a: for a <= 1 a mixture of Erlang(k) and
-// Erlang(k + 1) with a common rate, k = trunc(1 / a); for a > 1 a two-phase hyperexponential with
-// the gamma normalization. Requires mu > 0, a >= 0, and for the inner form a > 0.
-void FitTwoMoments(Real mean, Real cv2, FitForm form, DemandFit& fit);
-
-// The same fit bit for bit, with the phase count trunc(1 / a) found without switching the x87
-// rounding mode, as trunc and the conversion to an integer each do twice: for the inner loop of the
-// fixed-P3 rule, where those switches cost more than the rest of the fit.
-void FitTwoMomentsQuickly(Real mean, Real cv2, FitForm form, DemandFit& fit);
-
-// A policy's demand: its inputs, their squared coefficient of variation and its fit.
-struct DemandModel {
-    Real meanDemand = 0;
-    Real sdDemand = 0;
-    Real demandCv2 = 0;
-    DemandFit fit;
-    friend bool operator==(const DemandModel&, const DemandModel&) = default;
-};
-
-// demandCv2 = (s / mean) squared, the quotient first; the fit in its demand form, made from `fit`
-// (left unchanged for s = 0, where it is never read).
-DemandModel MakeDemandModel(Real meanDemand, Real sdDemand, const DemandFit& fit = {});
-
-// choiceStream picks the branch of the mixture, phaseStream supplies the exponential phases.
+// choiceStream picks the branch of a mixture (or gives the uniform of an inverse transform),
+// phaseStream supplies the exponential phases.
 struct DemandStreams {
     RandomStream choiceStream;
     RandomStream phaseStream;
@@ -56,39 +21,41 @@ struct DemandStreams {
 // Both streams started from seeds 3 and 4 of a freshly filled table of `seedCount` seeds.
 DemandStreams SeededDemandStreams(int seedCount);
 
-// One period's demand. With demandCv2 = 0 the mean, drawing nothing; otherwise one uniform from the
-// choice stream and one per phase of the chosen branch.
-inline Real DrawDemand(const DemandModel& model, DemandStreams& streams);
+// The uniforms one draw takes from each stream, at most.
+struct UniformsPerDraw {
+    std::int64_t choice = 0;
+    std::int64_t phase = 0;
+    friend bool operator==(const UniformsPerDraw&, const UniformsPerDraw&) = default;
+};
+
+// One period's demand as a simulation sees it: a distribution it draws from with the policy's
+// streams. What every simulation asks of it is here, once (its mean and standard deviation, a
+// draw, the uniforms a draw may take); what the fixed-P3 rule asks of it is in
+// policies/order_rules.h. Each distribution is a form of its own, made from the inputs, and
+// immutable while the simulation runs.
+struct DemandModel {
+    std::variant<TwoMomentDemand> form;
+    friend bool operator==(const DemandModel&, const DemandModel&) = default;
+};
+
+// The demand model of validated inputs.
+DemandModel MakeDemandModel(const ModelInputs& inputs);
+
+Real MeanDemand(const DemandModel& model);
+Real SdDemand(const DemandModel& model);
+
+// One period's demand, advancing the streams.
+inline Real DrawDemand(const DemandModel& model, DemandStreams& streams) {
+    return DrawTwoMomentDemand(std::get<TwoMomentDemand>(model.form), streams.choiceStream,
+                               streams.phaseStream);
+}
+
+UniformsPerDraw MostUniformsPerDraw(const DemandModel& model);
 
 // sum += x, then sumOfSquares += x * x.
 inline void AddMoments(Real& sum, Real& sumOfSquares, Real x) {
     sum = sum + x;
     sumOfSquares = sumOfSquares + x * x;
-}
-
-}  // namespace quendar
-
-#include "common/exact_math.h"
-
-namespace quendar {
-
-// The sum of the n exponential phases of rate r of one branch; the quotient is formed first and
-// then subtracted.
-inline Real SumOfPhases(const DemandFit& fit, bool firstBranch, RandomStream& phaseStream) {
-    const std::int32_t n = firstBranch ? fit.phasesA : fit.phasesB;
-    const Real r = firstBranch ? fit.rate1 : fit.rate2;
-    Real d = 0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const Real v = DrawUniform(phaseStream);
-        d = d - Ln(v) / r;
-    }
-    return d;
-}
-
-inline Real DrawDemand(const DemandModel& model, DemandStreams& streams) {
-    if (model.demandCv2 == 0) return model.meanDemand;
-    const Real u = DrawUniform(streams.choiceStream);
-    return SumOfPhases(model.fit, u < model.fit.mixProb, streams.phaseStream);
 }
 
 }  // namespace quendar

@@ -14,7 +14,7 @@ constexpr std::int64_t kPhasesPerThread = 1 << 20;
 
 // Draws begin .. end - 1 of a sequence whose branches are known, the phase stream at phaseState,
 // each with the arithmetic of DrawDemand.
-void DrawPhases(const DemandModel& model, const std::vector<std::uint8_t>& firstBranch,
+void DrawPhases(const TwoMomentDemand& model, const std::vector<std::uint8_t>& firstBranch,
                 std::int64_t phaseState, std::size_t begin, std::size_t end, Real* demands) {
     RandomStream phaseStream{phaseState};
     for (std::size_t t = begin; t < end; ++t) {
@@ -22,19 +22,14 @@ void DrawPhases(const DemandModel& model, const std::vector<std::uint8_t>& first
     }
 }
 
-}  // namespace
-
-DemandSequence DrawDemandSequence(const DemandModel& model, const DemandStreams& start,
-                                  std::size_t count, int threads) {
-    DemandSequence sequence;
-    sequence.model = model;
-    sequence.start = start;
-    sequence.demands.resize(count);
-    sequence.phaseDraws.assign(count, 0);
+// The two-moment fit's draws, the phases of many draws at once.
+void DrawTwoMomentSequence(const TwoMomentDemand& model, const DemandStreams& start,
+                           std::size_t count, int threads, DemandSequence& sequence) {
     if (model.demandCv2 == 0) {
         std::fill(sequence.demands.begin(), sequence.demands.end(), model.meanDemand);
-        return sequence;
+        return;
     }
+    sequence.choicePerDraw = 1;
 
     // The branches take the choice stream alone; with them every draw knows where its phases
     // start in the phase stream, and the logarithms can be shared out.
@@ -87,14 +82,26 @@ DemandSequence DrawDemandSequence(const DemandModel& model, const DemandStreams&
     for (int flags : raised) {
         if (flags != 0) std::feraiseexcept(flags);
     }
+}
+
+}  // namespace
+
+DemandSequence DrawDemandSequence(const DemandModel& model, const DemandStreams& start,
+                                  std::size_t count, int threads) {
+    DemandSequence sequence;
+    sequence.model = model;
+    sequence.start = start;
+    sequence.demands.resize(count);
+    sequence.phaseDraws.assign(count, 0);
+    DrawTwoMomentSequence(std::get<TwoMomentDemand>(model.form), start, count, threads, sequence);
     return sequence;
 }
 
 DemandStreams StreamsAfterDraws(const DemandSequence& sequence, std::size_t draws) {
-    if (draws == 0 || sequence.model.demandCv2 == 0) return sequence.start;
+    if (draws == 0) return sequence.start;
     DemandStreams streams = sequence.start;
-    streams.choiceStream.state =
-        AdvanceStream(streams.choiceStream.state, static_cast<std::int64_t>(draws));
+    streams.choiceStream.state = AdvanceStream(
+        streams.choiceStream.state, static_cast<std::int64_t>(draws) * sequence.choicePerDraw);
     streams.phaseStream.state =
         AdvanceStream(streams.phaseStream.state, sequence.phaseDraws[draws - 1]);
     return streams;

@@ -16,13 +16,15 @@ struct DemandSequence {
     DemandModel model;
     DemandStreams start;
     std::vector<Real> demands;  // draw n at index n - 1
-    // The uniforms the phase stream gave to draws 1 .. n, at index n - 1.
+    // The uniforms the phase stream gave to draws 1 .. n, at index n - 1; the choice stream gives
+    // each draw choicePerDraw.
     std::vector<std::int64_t> phaseDraws;
+    std::int64_t choicePerDraw = 0;
 };
 
 // The first `count` draws from `start`, equal bit for bit to as many calls of DrawDemand. With many
-// phases per draw the logarithms are shared among `threads` threads; the floating-point exception
-// flags they raise are raised in the calling thread too.
+// phases per draw of the two-moment fit the logarithms are shared among `threads` threads; the
+// floating-point exception flags they raise are raised in the calling thread too.
 DemandSequence DrawDemandSequence(const DemandModel& model, const DemandStreams& start,
                                   std::size_t count, int threads = 1);
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "common/real.h"
-#include "stochastic/demand.h"
+#include "stochastic/two_moment_demand.h"
 
 namespace quendar {
 

@@ -1,6 +1,6 @@
 #include "stochastic/no_stockout.h"
 
-#include "stochastic/demand.h"
+#include "stochastic/two_moment_demand.h"
 #include "stochastic/erlang.h"
 #include "stochastic/no_stockout_steps.h"
 

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "common/real.h"
-#include "stochastic/demand.h"
+#include "stochastic/two_moment_demand.h"
 
 namespace quendar {
 

@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #include "common/real.h"
-#include "stochastic/demand.h"
+#include "stochastic/two_moment_demand.h"
 #include "stochastic/erlang_shared_sums.h"
 
 namespace quendar::no_stockout {

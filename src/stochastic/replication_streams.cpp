@@ -1,17 +1,11 @@
 #include "stochastic/replication_streams.h"
 
-#include <algorithm>
-
 namespace quendar {
 
 RunDraws MostDrawsOfRun(const DemandModel& model, std::int64_t periods) {
-    if (model.demandCv2 == 0 || periods <= 0) return {};
-    // A draw takes the first branch when its uniform, strictly inside (0, 1), is below mixProb.
-    const DemandFit& fit = model.fit;
-    std::int64_t phases = 0;
-    if (fit.mixProb > 0) phases = std::max<std::int64_t>(phases, fit.phasesA);
-    if (!(fit.mixProb >= 1)) phases = std::max<std::int64_t>(phases, fit.phasesB);
-    return {periods, periods * phases};
+    if (periods <= 0) return {};
+    const UniformsPerDraw perDraw = MostUniformsPerDraw(model);
+    return {periods * perDraw.choice, periods * perDraw.phase};
 }
 
 std::int64_t MostReplications(const RunDraws& perRun) {

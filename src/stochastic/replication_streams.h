@@ -32,9 +32,10 @@ namespace quendar {
 inline constexpr std::int64_t kCycleLength = kModulus - 1;
 inline constexpr std::int64_t kSeedSpacing = 120633;
 
-// The most draws one run of `periods` periods makes from each stream: none without variance in
-// the demand; otherwise one choice per period and, per period, the phases of the longer branch
-// the choice can pick (with mixProb >= 1 only the first, with mixProb <= 0 only the second).
+// The most draws one run of `periods` periods makes from each stream: `periods` times the most
+// uniforms a draw of the demand model takes from it (for the two-moment fit: none without
+// variance in the demand; otherwise one choice and the phases of the longer branch the choice can
+// pick).
 struct RunDraws {
     std::int64_t choice = 0;
     std::int64_t phase = 0;

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <string>
 
-namespace quendar::cli {
+namespace quendar::console {
 
 // While it lives, Ctrl+C (SIGINT) and SIGTERM only set a flag, from their handler, which is all a
 // handler may safely do; the work polls the flag, stops cleanly and the command ends with a
@@ -33,4 +33,4 @@ class StopOnSignals {
     std::array<struct sigaction, 2> previous_{};  // of SIGINT and SIGTERM, restored at the end
 };
 
-}  // namespace quendar::cli
+}  // namespace quendar::console

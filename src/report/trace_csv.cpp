@@ -1,17 +1,9 @@
-#include "experiment/trace_csv.h"
+#include "report/trace_csv.h"
 
-#include <cmath>
-#include <cstdio>
+#include "common/json_writer.h"
 
 namespace quendar {
 namespace {
-
-std::string Number(Real x) {
-    if (!std::isfinite(x)) return "null";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.21Lg", x);
-    return text;
-}
 
 std::string Trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
@@ -28,8 +20,8 @@ std::string TraceCsvHeader() {
 std::string TraceCsvRow(const PolicyPeriodView& v) {
     const AverageTexts shown = v.averages.value_or(AverageTexts{});
     return std::to_string(static_cast<long long>(v.period)) + "," + PolicyName(v.kind) + "," +
-           Number(v.demand) + "," + Number(v.orderPoint) + "," + Number(v.inventoryPoint) + "," +
-           Number(v.inventoryPosition) + "," + Number(v.lost) + "," + Trimmed(shown.averageCosts) +
+           json::Number(v.demand) + "," + json::Number(v.orderPoint) + "," + json::Number(v.inventoryPoint) + "," +
+           json::Number(v.inventoryPosition) + "," + json::Number(v.lost) + "," + Trimmed(shown.averageCosts) +
            "," + Trimmed(shown.averageInventory) + "," + Trimmed(shown.satisfiedDemand) + "," +
            Trimmed(shown.orderVolatility) + "\n";
 }

@@ -1,9 +1,9 @@
-#include "cli/progress.h"
+#include "console/progress.h"
 
 #include <cstdio>
 #include <utility>
 
-namespace quendar::cli {
+namespace quendar::console {
 namespace {
 
 constexpr std::chrono::milliseconds kRedrawPause{250};
@@ -113,4 +113,4 @@ std::string ProgressBar::Text() const {
     return text;
 }
 
-}  // namespace quendar::cli
+}  // namespace quendar::console

@@ -1,23 +1,21 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
-namespace quendar::cli {
+#include "common/write_all.h"
 
+namespace quendar::console {
+
+// Exit status of a refused input or a bad command line.
+inline constexpr int kExitRefused = 2;
+// Exit status of a floating-point fault during the work.
+inline constexpr int kExitFault = 3;
 // Exit status when the output cannot be written (a full device, a closed pipe).
 inline constexpr int kExitOutputFailed = 4;
 
-// A write that failed; what() names what could not be written and why, as the message to give.
-class OutputFailed : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// Writes the whole text to the file descriptor, as many writes as it takes (a signal may cut one
-// short). Throws OutputFailed, naming `what` ("standard output", a file's path), when one fails.
-void WriteAll(int fd, std::string_view text, const std::string& what);
+// Whole text to standard output; throws OutputFailed.
+void WriteToStandardOutput(std::string_view text);
 
 // Standard output written in whole rows: they gather in memory and go out in writes of whole
 // rows only, so that output ended at any point ends with a whole row.
@@ -51,4 +49,4 @@ class WholeDocument {
     int spill_ = -1;  // the temporary file, once the document outgrows memory
 };
 
-}  // namespace quendar::cli
+}  // namespace quendar::console

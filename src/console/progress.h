@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-namespace quendar::cli {
+namespace quendar::console {
 
 // One line on standard error that shows how far long work has come, when it is shown, as it is
 // where standard error is a terminal (in a pipe it stays silent). A thread of its own redraws it
@@ -64,4 +64,4 @@ class ProgressBar {
     ProgressLine line_;
 };
 
-}  // namespace quendar::cli
+}  // namespace quendar::console

@@ -1,8 +1,8 @@
-#include "cli/stop_on_signals.h"
+#include "console/stop_on_signals.h"
 
 #include <csignal>
 
-namespace quendar::cli {
+namespace quendar::console {
 namespace {
 
 // What the handler writes; lock-free atomics are safe to use in a signal handler.
@@ -59,4 +59,4 @@ std::string StopOnSignals::Stopped() const {
     }
 }
 
-}  // namespace quendar::cli
+}  // namespace quendar::console

@@ -1,4 +1,4 @@
-#include "cli/output.h"
+#include "console/output.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace quendar::cli {
+namespace quendar::console {
 namespace {
 
 // Rows are written once this much has gathered, a document goes to its temporary file beyond it.
@@ -17,20 +17,10 @@ constexpr std::size_t kDocumentInMemory = std::size_t{1} << 24;
 
 const std::string kStandardOutput = "standard output";
 
-std::string Failure(const std::string& what, int error) {
-    return "Cannot write to " + what + ": " + std::strerror(error);
-}
-
 }  // namespace
 
-void WriteAll(int fd, std::string_view text, const std::string& what) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw OutputFailed(Failure(what, n < 0 ? errno : EIO));
-        done += static_cast<std::size_t>(n);
-    }
+void WriteToStandardOutput(std::string_view text) {
+    WriteAll(STDOUT_FILENO, text, kStandardOutput);
 }
 
 void RowOutput::Add(std::string_view row) {
@@ -95,4 +85,4 @@ void WholeDocument::Write() {
     WriteAll(STDOUT_FILENO, held_, kStandardOutput);
 }
 
-}  // namespace quendar::cli
+}  // namespace quendar::console

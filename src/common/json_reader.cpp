@@ -1,0 +1,169 @@
+#include "common/json_reader.h"
+
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+
+namespace quendar::json {
+namespace {
+
+// nlohmann-json with the extended type for its floating-point numbers: its lexer reads them with
+// strtold, correctly rounded, so that 21 digits give back the 80 bits they were written from.
+using Document =
+    nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, Real>;
+
+// Builds the tree of Values from the events of nlohmann's parser.
+class TreeBuilder : public nlohmann::json_sax<Document> {
+  public:
+    bool null() override { return Put(Value{}); }
+    bool boolean(bool b) override {
+        Value v;
+        v.kind = Value::Kind::Bool;
+        v.boolean = b;
+        return Put(std::move(v));
+    }
+    bool number_integer(number_integer_t n) override {
+        return Number(static_cast<Real>(n), std::to_string(n));
+    }
+    bool number_unsigned(number_unsigned_t n) override {
+        return Number(static_cast<Real>(n), std::to_string(n));
+    }
+    // The lexer writes the locale's decimal point into the text it hands over (and reads the value
+    // with it): the text gets JSON's "." back.
+    bool number_float(number_float_t x, const string_t& text) override {
+        std::string written = text;
+        for (char& c : written)
+            if ((c < '0' || c > '9') && c != '-' && c != '+' && c != 'e' && c != 'E') c = '.';
+        return Number(x, std::move(written));
+    }
+    bool string(string_t& text) override {
+        Value v;
+        v.kind = Value::Kind::String;
+        v.text = text;
+        return Put(std::move(v));
+    }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override {
+        Value v;
+        v.kind = Value::Kind::Object;
+        return Open(std::move(v));
+    }
+    bool key(string_t& name) override {
+        key_ = name;
+        return true;
+    }
+    bool end_object() override {
+        open_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        Value v;
+        v.kind = Value::Kind::Array;
+        return Open(std::move(v));
+    }
+    bool end_array() override {
+        open_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& error) override {
+        error_ = Located(error.what(), position);
+        return false;
+    }
+
+    Reading Result() {
+        if (!error_.empty()) return {std::nullopt, error_};
+        return {std::move(root_), {}};
+    }
+
+  private:
+    bool Number(Real x, std::string text) {
+        Value v;
+        v.kind = Value::Kind::Number;
+        v.number = x;
+        v.text = std::move(text);
+        return Put(std::move(v));
+    }
+    // Places a value in the array or object open last, or as the document.
+    Value* Place(Value v) {
+        if (open_.empty()) {
+            root_ = std::move(v);
+            return &*root_;
+        }
+        Value& parent = *open_.back();
+        if (parent.kind == Value::Kind::Array) {
+            parent.items.push_back(std::move(v));
+            return &parent.items.back();
+        }
+        parent.members.emplace_back(key_, std::move(v));
+        return &parent.members.back().second;
+    }
+    bool Put(Value v) {
+        Place(std::move(v));
+        return true;
+    }
+    bool Open(Value v) {
+        open_.push_back(Place(std::move(v)));
+        return true;
+    }
+
+    // nlohmann's message "[json.exception.parse_error.101] parse error at line 1, column 15:
+    // syntax error while parsing object - unexpected '}'; expected string literal" as
+    // "line 1, column 15: unexpected '}'; expected string literal".
+    static std::string Located(const std::string& what, std::size_t position) {
+        std::string where = "at character " + std::to_string(position);
+        std::string detail = what;
+        const std::size_t line = what.find("line ");
+        const std::size_t colon = line == std::string::npos ? line : what.find(": ", line);
+        if (colon != std::string::npos) {
+            where = what.substr(line, colon - line);
+            detail = what.substr(colon + 2);
+        } else if (const std::size_t bracket = what.find("] "); bracket != std::string::npos) {
+            detail = what.substr(bracket + 2);
+        }
+        if (detail.rfind("syntax error while parsing ", 0) == 0) {
+            if (const std::size_t dash = detail.find(" - "); dash != std::string::npos)
+                detail = detail.substr(dash + 3);
+        }
+        return where + ": " + detail;
+    }
+
+    std::optional<Value> root_;
+    std::vector<Value*> open_;  // pointers stay valid: a container grows only while it is last
+    std::string key_;
+    std::string error_;
+};
+
+}  // namespace
+
+const Value* Value::Find(std::string_view name) const {
+    for (const auto& [key, value] : members)
+        if (key == name) return &value;
+    return nullptr;
+}
+
+Reading Parse(std::string_view text) {
+    TreeBuilder builder;
+    Document::sax_parse(text.begin(), text.end(), &builder);
+    return builder.Result();
+}
+
+const char* KindName(Value::Kind kind) {
+    switch (kind) {
+        case Value::Kind::Null:
+            return "null";
+        case Value::Kind::Bool:
+            return "true or false";
+        case Value::Kind::Number:
+            return "a number";
+        case Value::Kind::String:
+            return "a string";
+        case Value::Kind::Array:
+            return "an array";
+        case Value::Kind::Object:
+            return "an object";
+    }
+    return "";
+}
+
+}  // namespace quendar::json

@@ -1,0 +1,69 @@
+#include "console/options.h"
+
+#include <iostream>
+
+#include "console/output.h"
+
+namespace quendar::console {
+
+Real ParseOptionNumber(const std::string& option, const std::string& text) {
+    const std::optional<Real> value = ReadWholeNumber(text);
+    if (!value) throw CLI::ValidationError(option, "'" + text + "' is not a number");
+    return *value;
+}
+
+InputTexts::InputTexts() {
+    for (const InputFieldInfo& info : kInputFields) (*this)[info.field] = info.designTimeText;
+}
+
+void AddInputOptions(CLI::App& command, InputTexts& texts, std::span<const InputField> fields,
+                     const char* typeName) {
+    for (const InputField field : fields) {
+        const InputFieldInfo& info = FieldInfo(field);
+        command.add_option(info.option, texts[field], info.description)
+            ->capture_default_str()
+            ->type_name(typeName);
+    }
+}
+
+ModelInputs ParseInputOptions(const InputTexts& texts, std::span<const InputField> fields) {
+    ModelInputs inputs;
+    for (const InputField field : fields) {
+        const InputFieldInfo& info = FieldInfo(field);
+        inputs.*info.member = ParseOptionNumber(info.option, texts[field]);
+    }
+    return inputs;
+}
+
+void AddScenarioOption(CLI::App& command, std::string& path) {
+    command
+        .add_option("--scenario", path,
+                    "a scenario file (JSON, e.g. examples/design-time.json); options given "
+                    "override its values")
+        ->type_name("FILE");
+}
+
+void FillFromScenario(const CLI::App& command, const char* name, std::string& text,
+                      const std::string& scenarioText) {
+    if (command.count(name) == 0) text = scenarioText;
+}
+
+std::optional<ScenarioTexts> ApplyScenario(const CLI::App& command, const std::string& path,
+                                           InputTexts& texts, std::span<const InputField> fields) {
+    if (path.empty()) return std::nullopt;
+    const ScenarioReading reading = ReadScenarioFile(path);
+    if (!reading.scenario) {
+        std::cerr << reading.error << std::endl;
+        throw CLI::RuntimeError(kExitRefused);
+    }
+    for (const InputField field : fields)
+        FillFromScenario(command, FieldInfo(field).option, texts[field], (*reading.scenario)[field]);
+    return reading.scenario;
+}
+
+CLI::ValidationError RefusedOption(const SweepRefused& refused) {
+    if (refused.Option().empty()) return CLI::ValidationError(refused.Message());
+    return CLI::ValidationError(refused.Option(), refused.Message());
+}
+
+}  // namespace quendar::console

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "common/real.h"
+#include "model/input_fields.h"
+#include "model/inputs.h"
+#include "model/scenario.h"
+#include "sweep/scenarios.h"
+
+namespace quendar::console {
+
+// The command-line programs' options, wired with CLI11 from the table of input fields.
+
+// An option value read with the number grammar of the input fields; unlike a field, the text
+// must be wholly a number. Throws CLI::ValidationError naming the option otherwise.
+Real ParseOptionNumber(const std::string& option, const std::string& text);
+
+// The texts given for the input fields, by field; each starts as its design-time text.
+struct InputTexts {
+    std::array<std::string, kInputFieldCount> texts;
+    InputTexts();
+    std::string& operator[](InputField field) { return texts[static_cast<std::size_t>(field)]; }
+    const std::string& operator[](InputField field) const {
+        return texts[static_cast<std::size_t>(field)];
+    }
+};
+
+// An option for each of the fields, named and described as the table says, whose value is read
+// as a number; `typeName` is what the help shows for the value.
+void AddInputOptions(CLI::App& command, InputTexts& texts, std::span<const InputField> fields,
+                     const char* typeName = "X");
+
+// The fields' values into a ModelInputs whose other fields stay 0; a text that is not wholly a
+// number throws as ParseOptionNumber does.
+ModelInputs ParseInputOptions(const InputTexts& texts, std::span<const InputField> fields);
+
+// --scenario FILE: a scenario file (see model/scenario.h) whose texts stand for every option not
+// given on the command line.
+void AddScenarioOption(CLI::App& command, std::string& path);
+
+// The scenario file's texts for the options of `fields` not given; an unusable file prints its
+// message and ends the command with kExitRefused. Returns the scenario read, if any.
+std::optional<ScenarioTexts> ApplyScenario(const CLI::App& command, const std::string& path,
+                                           InputTexts& texts, std::span<const InputField> fields);
+
+// Sets `text` to the scenario's text when the option `name` was not given.
+void FillFromScenario(const CLI::App& command, const char* name, std::string& text,
+                      const std::string& scenarioText);
+
+// A refused sweep as the command line reports a bad option.
+CLI::ValidationError RefusedOption(const SweepRefused& refused);
+
+}  // namespace quendar::console

@@ -1,0 +1,47 @@
+#include "console/sweep_options.h"
+
+namespace quendar::console {
+
+SweepSpec SweepOptions::Spec() const {
+    SweepSpec result = spec;
+    result.kind = experiment ? SweepKind::Experiment : SweepKind::Optimization;
+    return result;
+}
+
+void AddSweepOptions(CLI::App& command, SweepOptions& options) {
+    const auto addValues = [&](const InputFieldInfo& info) {
+        return command.add_option(info.option, options.spec.Values(info.field), info.description)
+            ->capture_default_str()
+            ->type_name("VALUES");
+    };
+    for (const InputFieldInfo& info : kInputFields) {
+        if (IsSweepInput(info.field, SweepKind::Optimization)) addValues(info);
+    }
+    CLI::Option* experiment =
+        command.add_flag("--experiment", options.experiment,
+                         "run the experiment of --periods periods at the given S, Q and P3 "
+                         "instead of the optimization");
+    for (const InputFieldInfo& info : kInputFields) {
+        if (IsSweepInput(info.field, SweepKind::Experiment) &&
+            !IsSweepInput(info.field, SweepKind::Optimization)) {
+            addValues(info)->needs(experiment);
+        }
+    }
+    command.add_option("--scenarios", options.spec.scenarios,
+                       "a .csv or .jsonl file of scenarios, one a row; an input it does not give "
+                       "takes the option's values");
+    command.add_option("--output,-o", options.spec.output,
+                       "file for the rows, .csv or .jsonl (default: CSV on standard output)");
+    command.add_option("--jobs,-j", options.jobs, "scenarios at once (default: one per core)")
+        ->check(CLI::PositiveNumber);
+    command.add_option("--plot", options.spec.plot,
+                       "an .svg or .png file: each policy's optimal cost against the first swept "
+                       "input, one panel per value of a second one");
+    command.add_flag("--resume", options.spec.resume,
+                     "keep the rows already in the output and run only the other scenarios");
+    command.footer(
+        "Each input takes a value, a list 1,2,4 or a range first:last:step (25:200:25), or several "
+        "of them separated by commas; the sweep runs every combination.");
+}
+
+}  // namespace quendar::console

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include "sweep/scenarios.h"
+
+namespace quendar::console {
+
+// The options of a sweep as given on the command line, which `quendar-cli sweep` and the MPI
+// sweep share.
+struct SweepOptions {
+    SweepSpec spec = DesignTimeSweepSpec();
+    bool experiment = false;  // an experiment of a number of periods instead of the optimization
+    int jobs = 0;             // scenarios at once; 0: one per core
+
+    // The spec with the kind the flags chose.
+    SweepSpec Spec() const;
+};
+
+void AddSweepOptions(CLI::App& command, SweepOptions& options);
+
+}  // namespace quendar::console

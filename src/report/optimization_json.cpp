@@ -1,0 +1,198 @@
+#include "report/optimization_json.h"
+
+#include "model/policy_kind.h"
+#include "optimization/evaluation.h"
+#include "report/result_texts.h"
+
+namespace quendar {
+namespace {
+
+using json::Members;
+
+std::string PrecisionJson(const ResultPrecision& p) {
+    if (p.batchCosts.empty()) return json::kNull;
+    return Members()
+        .AddString("method", "batch means; ratios by the jackknife over the batches")
+        .Add("confidenceLevel", json::Statistic(kConfidenceLevel))
+        .Add("batches", json::Integer(kRunBatches))
+        .Add("batchLength", json::Statistic(p.batchLength))
+        .Add("costs", IntervalJson(p.costs))
+        .Add("inventory", IntervalJson(p.inventory))
+        .Add("p3", IntervalJson(p.p3))
+        .Add("fillRate", IntervalJson(p.fillRate))
+        .Add("orderVolatility", IntervalJson(p.orderVolatility))
+        .Inline();
+}
+
+std::string PointsJson(const std::vector<SearchPoint>& points) {
+    std::vector<std::string> pairs;
+    for (const SearchPoint& point : points) {
+        pairs.push_back(json::InlineArray({json::Number(point.parameter), json::Number(point.value)}));
+    }
+    return json::InlineArray(pairs);
+}
+
+std::string RangeJson(Real low, Real high) {
+    return json::InlineArray({json::Number(low), json::Number(high)});
+}
+
+std::string SearchJson(const PolicyResult& r) {
+    Members search;
+    search.Add("points", PointsJson(r.searchPoints));
+    if (SearchedByCost(r.kind)) {
+        search.AddString("pointsAre", "parameter, cost")
+            .Add("withinOnePercentOfLeastCost", RangeJson(r.nearOptimalLow, r.nearOptimalHigh));
+    } else {
+        search.AddString("pointsAre", "target, interval ratio")
+            .AddNumber("threshold", r.searchThreshold);
+    }
+    return search.Inline();
+}
+
+std::string ComparisonJson(const PolicyComparison& c, const std::string& difference) {
+    return Members()
+        .AddString("first", PolicyName(c.first))
+        .AddString("second", PolicyName(c.second))
+        .Add("difference", difference)
+        .AddString("text", c.text)
+        .Inline();
+}
+
+// An interval of the replications: its estimate and half-width alone.
+std::string ReplicationIntervalJson(const std::optional<ConfidenceInterval>& interval) {
+    if (!interval) return json::kNull;
+    return Members()
+        .Add("estimate", json::Statistic(interval->estimate))
+        .Add("halfWidth", json::Statistic(interval->halfWidth))
+        .Inline();
+}
+
+std::string RunFiguresJson(const RunFigures& run) {
+    return Members()
+        .AddNumber("costs", run.costs)
+        .AddNumber("inventory", run.inventory)
+        .AddNumber("p3", run.p3)
+        .AddNumber("fillRate", run.fillRate)
+        .AddNumber("orderVolatility", run.orderVolatility)
+        .Inline();
+}
+
+}  // namespace
+
+Members InputsJson(const ModelInputs& inputs, std::span<const InputField> fields) {
+    Members members;
+    for (const InputField field : fields) {
+        const InputFieldInfo& info = FieldInfo(field);
+        members.AddNumber(info.key, inputs.*info.member);
+    }
+    return members;
+}
+
+std::string IntervalJson(const std::optional<ConfidenceInterval>& interval) {
+    if (!interval) return json::kNull;
+    return Members()
+        .Add("estimate", json::Statistic(interval->estimate))
+        .Add("halfWidth", json::Statistic(interval->halfWidth))
+        .Add("batches", json::Integer(interval->batches))
+        .Add("lag1Autocorrelation", json::Statistic(interval->lag1))
+        .Add("merged", json::Bool(interval->merged))
+        .Inline();
+}
+
+std::string PolicyResultJson(const PolicyResult& r, bool withSearch) {
+    const PolicyResultTexts texts = ResultTexts(r);
+    Members members;
+    members.AddNumber("parameter", r.parameter)
+        .AddNumber("costs", r.costs)
+        .AddNumber("inventory", r.inventory)
+        .AddNumber("p3", r.p3)
+        .AddNumber("orderVolatility", r.orderVolatility)
+        .AddString("parameterText", texts.parameter)
+        .AddString("costsText", texts.costs)
+        .AddString("inventoryText", texts.inventory)
+        .AddString("p3Text", texts.p3)
+        .AddString("volatilityText", texts.volatility)
+        .Add("evaluationRuns", json::Integer(r.evaluationRuns))
+        .AddString("note", r.note)
+        .Add("precision", PrecisionJson(r.precision));
+    if (withSearch) members.Add("search", SearchJson(r));
+    return members.Inline();
+}
+
+Members OptimizationMembers(const OptimizationOutcome& outcome) {
+    Members members;
+    for (const PolicyResult& r : outcome.results) {
+        members.Add(PolicyName(r.kind), PolicyResultJson(r, true));
+    }
+    if (!outcome.comparisons.empty()) {
+        std::vector<std::string> comparisons;
+        for (const PolicyComparison& c : outcome.comparisons) {
+            comparisons.push_back(ComparisonJson(c, IntervalJson(c.difference)));
+        }
+        members.Add("comparisons", json::BlockArray(comparisons, 4));
+    }
+    return members;
+}
+
+std::string CostGridJson(const CostGridOutcome& outcome) {
+    Members members;
+    members.Add("intervals", json::Integer(outcome.intervals))
+        .AddString("spans", "the lowest to the highest parameter the search evaluated");
+    for (const CostGrid& grid : outcome.grids) {
+        members.Add(PolicyName(grid.kind),
+                    Members()
+                        .Add("points", PointsJson(grid.points))
+                        .AddString("pointsAre", "parameter, cost")
+                        .Add("withinOnePercentOfLeastCost",
+                             grid.withinOnePercent ? RangeJson(grid.withinOnePercent->low,
+                                                               grid.withinOnePercent->high)
+                                                   : std::string(json::kNull))
+                        .Inline());
+    }
+    return members.Inline();
+}
+
+std::string ReplicationsJson(const ReplicationOutcome& outcome) {
+    Members members;
+    members.Add("count", json::Integer(outcome.replications))
+        .AddString("method",
+                   "each policy at its optimum on further demand sequences; means over the "
+                   "replications with 95 % intervals by Student's t")
+        .Add("confidenceLevel", json::Statistic(kConfidenceLevel))
+        .Add("mostDrawsPerRun", Members()
+                                    .Add("choice", json::Integer(outcome.drawsPerRun.choice))
+                                    .Add("phase", json::Integer(outcome.drawsPerRun.phase))
+                                    .Inline());
+    for (const PolicyReplications& p : outcome.policies) {
+        std::vector<std::string> runs;
+        for (const RunFigures& run : p.runs) runs.push_back(RunFiguresJson(run));
+        members.Add(PolicyName(p.kind), Members()
+                                            .AddNumber("parameter", p.parameter)
+                                            .AddNumber("optimizationCosts", p.optimizationCosts)
+                                            .Add("costs", ReplicationIntervalJson(p.costs))
+                                            .Add("inventory", ReplicationIntervalJson(p.inventory))
+                                            .Add("p3", ReplicationIntervalJson(p.p3))
+                                            .Add("fillRate", ReplicationIntervalJson(p.fillRate))
+                                            .Add("orderVolatility",
+                                                 ReplicationIntervalJson(p.orderVolatility))
+                                            .Add("runs", json::InlineArray(runs))
+                                            .Inline());
+    }
+    std::vector<std::string> comparisons;
+    for (const PolicyComparison& c : outcome.comparisons) {
+        comparisons.push_back(ComparisonJson(c, ReplicationIntervalJson(c.difference)));
+    }
+    members.Add("comparisons", json::InlineArray(comparisons));
+    return members.Inline();
+}
+
+std::string OptimizationDocument(const ModelInputs& inputs, const OptimizationOutcome& outcome,
+                                 const Members& more) {
+    Members document;
+    document.Add("inputs", InputsJson(inputs, kOptimizationFields).Inline());
+    document.Append(OptimizationMembers(outcome)).Append(more);
+    if (outcome.fault) document.AddString("fault", *outcome.fault);
+    return document.Block(2) + "\n";
+}
+
+}  // namespace quendar

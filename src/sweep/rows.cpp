@@ -1,0 +1,268 @@
+#include "sweep/rows.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "common/json_reader.h"
+#include "common/json_writer.h"
+#include "common/number_text.h"
+#include "report/experiment_output.h"
+#include "report/optimization_json.h"
+#include "report/result_texts.h"
+
+namespace quendar {
+namespace {
+
+// A CSV field on one line: as it is, or quoted when it holds a separator, a quote or a blank at
+// either end; a line break becomes a blank, so that every row stays one line.
+std::string CsvField(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    const bool quote = text.find_first_of(",\"") != std::string::npos ||
+                       (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+    if (!quote) return text;
+    std::string out = "\"";
+    for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+// The cells of a CSV line, quotes taken off.
+std::vector<std::string> CsvCells(const std::string& line) {
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            cells.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            cells.emplace_back();
+        } else if (c != '\n') {
+            cells.back() += c;
+        }
+    }
+    return cells;
+}
+
+const char* const kResultColumns[] = {
+    "parameter",       "costs",          "inventory",      "p3",
+    "orderVolatility", "parameterText",  "costsText",      "inventoryText",
+    "p3Text",          "volatilityText", "evaluationRuns", "note"};
+
+const char* const kStateColumns[] = {"onHand",
+                                     "inventoryPosition",
+                                     "costSum",
+                                     "inventorySum",
+                                     "lostSum",
+                                     "demandSum",
+                                     "orderSum",
+                                     "orderSumSq",
+                                     "orderCount",
+                                     "period",
+                                     "averageCostsText",
+                                     "averageInventoryText",
+                                     "satisfiedDemandText",
+                                     "orderVolatilityText"};
+
+std::vector<std::string> ResultCells(const PolicyResult& r) {
+    const PolicyResultTexts texts = ResultTexts(r);
+    return {json::Number(r.parameter),   json::Number(r.costs),     json::Number(r.inventory),
+            json::Number(r.p3),          json::Number(r.orderVolatility),
+            CsvField(texts.parameter),   CsvField(texts.costs),     CsvField(texts.inventory),
+            CsvField(texts.p3),          CsvField(texts.volatility), std::to_string(r.evaluationRuns),
+            CsvField(r.note)};
+}
+
+std::vector<std::string> StateCells(const PolicyState& s, const AverageTexts& shown) {
+    return {json::Number(s.onHand),       json::Number(s.inventoryPosition),
+            json::Number(s.costSum),      json::Number(s.inventorySum),
+            json::Number(s.lostSum),      json::Number(s.demandSum),
+            json::Number(s.orderSum),     json::Number(s.orderSumSq),
+            json::Number(s.orderCount),   json::Number(s.period),
+            CsvField(shown.averageCosts), CsvField(shown.averageInventory),
+            CsvField(shown.satisfiedDemand), CsvField(shown.orderVolatility)};
+}
+
+const PolicyResult* ResultOf(const OptimizationOutcome& outcome, PolicyKind kind) {
+    const auto found = std::find_if(outcome.results.begin(), outcome.results.end(),
+                                    [kind](const PolicyResult& r) { return r.kind == kind; });
+    return found == outcome.results.end() ? nullptr : &*found;
+}
+
+// The members a JSON Lines row starts with: its number and inputs, the experiment's beside the
+// optimization's.
+json::Members PrefixMembers(const SweepScenario& scenario) {
+    json::Members members;
+    members.Add("scenario", std::to_string(scenario.number))
+        .Add("inputs", InputsJson(scenario.inputs, kOptimizationFields).Inline());
+    for (const InputFieldInfo& info : kInputFields) {
+        if (IsSweepInput(info.field, scenario.kind) && !info.optimizationInput)
+            members.AddNumber(info.key, InputOf(scenario, info.field));
+    }
+    return members;
+}
+
+std::string SecondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    return text;
+}
+
+}  // namespace
+
+std::string CsvHeader(SweepKind kind) {
+    std::string header = "scenario";
+    for (const InputFieldInfo& info : kInputFields) {
+        if (IsSweepInput(info.field, kind)) header += std::string(",") + info.key;
+    }
+    for (PolicyKind policy : kPolicies) {
+        if (kind == SweepKind::Experiment) {
+            for (const char* column : kStateColumns)
+                header += std::string(",") + PolicyName(policy) + "." + column;
+        } else {
+            for (const char* column : kResultColumns)
+                header += std::string(",") + PolicyName(policy) + "." + column;
+        }
+    }
+    return header + ",error,seconds\n";
+}
+
+std::string RowPrefix(RowFormat format, const SweepScenario& scenario) {
+    if (format == RowFormat::JsonLines) return "{" + PrefixMembers(scenario).Bare();
+    std::string prefix = std::to_string(scenario.number) + ",";
+    for (const InputFieldInfo& info : kInputFields) {
+        if (IsSweepInput(info.field, scenario.kind))
+            prefix += json::Number(InputOf(scenario, info.field)) + ",";
+    }
+    return prefix;
+}
+
+std::string ScenarioRow(RowFormat format, const SweepScenario& scenario,
+                        const ScenarioOutcome& outcome) {
+    std::optional<std::string> error = outcome.refusal;
+    if (!error) error = outcome.optimization.fault;
+    if (!error && outcome.experiment) error = outcome.experiment->fault;
+    if (format == RowFormat::JsonLines) {
+        json::Members row = PrefixMembers(scenario);
+        if (outcome.experiment) {
+            for (PolicyKind kind : kPolicies) {
+                row.Add(PolicyName(kind),
+                        PolicyStateJson(outcome.experiment->experiment.policy(kind),
+                                        outcome.experiment->averages[PolicyIndex(kind)])
+                            .Inline());
+            }
+        }
+        for (const PolicyResult& r : outcome.optimization.results) {
+            row.Add(PolicyName(r.kind), PolicyResultJson(r, false));
+        }
+        row.Add("error", error ? json::String(*error) : std::string(json::kNull))
+            .Add("seconds", SecondsText(outcome.seconds));
+        return row.Inline() + "\n";
+    }
+    std::string row = RowPrefix(format, scenario);
+    for (PolicyKind kind : kPolicies) {
+        std::vector<std::string> cells;
+        if (scenario.kind == SweepKind::Experiment) {
+            if (outcome.experiment) {
+                cells = StateCells(outcome.experiment->experiment.policy(kind),
+                                   outcome.experiment->averages[PolicyIndex(kind)]);
+            } else {
+                cells.assign(std::size(kStateColumns), "");
+            }
+        } else if (const PolicyResult* r = ResultOf(outcome.optimization, kind)) {
+            cells = ResultCells(*r);
+        } else {
+            cells.assign(std::size(kResultColumns), "");
+        }
+        for (const std::string& cell : cells) row += cell + ",";
+    }
+    return row + CsvField(error.value_or("")) + "," + SecondsText(outcome.seconds) + "\n";
+}
+
+std::optional<std::size_t> RowNumber(RowFormat format, const std::string& line) {
+    std::size_t at = 0;
+    if (format == RowFormat::JsonLines) {
+        const std::string key = "{\"scenario\": ";
+        if (line.compare(0, key.size(), key) != 0) return std::nullopt;
+        at = key.size();
+    }
+    std::size_t number = 0;
+    const std::size_t begin = at;
+    while (at < line.size() && line[at] >= '0' && line[at] <= '9') {
+        number = number * 10 + static_cast<std::size_t>(line[at] - '0');
+        ++at;
+    }
+    if (at == begin || number == 0) return std::nullopt;
+    return number;
+}
+
+std::map<std::size_t, std::string> FinishedRows(RowFormat format, const std::string& path,
+                                                const std::vector<SweepScenario>& scenarios) {
+    std::map<std::size_t, std::string> kept;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return kept;
+    std::stringstream content;
+    content << in.rdbuf();
+    const std::string text = content.str();
+    std::size_t begin = 0;
+    bool first = true;
+    while (true) {
+        const std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos) break;  // a line without its newline was cut short
+        const std::string line = text.substr(begin, end + 1 - begin);
+        begin = end + 1;
+        if (first && format == RowFormat::Csv) {
+            first = false;
+            if (line != CsvHeader(scenarios.front().kind)) {
+                throw SweepRefused("--resume", path + " has another header");
+            }
+            continue;
+        }
+        first = false;
+        const auto number = RowNumber(format, line);
+        if (!number) continue;
+        if (*number > scenarios.size() ||
+            line.rfind(RowPrefix(format, scenarios[*number - 1]), 0) != 0) {
+            throw SweepRefused("--resume", path + " holds rows of another sweep (scenario " +
+                                               std::to_string(*number) + ")");
+        }
+        kept[*number] = line;
+    }
+    return kept;
+}
+
+PerPolicy<std::optional<Real>> OptimalCosts(const ScenarioOutcome& outcome) {
+    PerPolicy<std::optional<Real>> costs;
+    for (const PolicyResult& r : outcome.optimization.results) costs[PolicyIndex(r.kind)] = r.costs;
+    return costs;
+}
+
+PerPolicy<std::optional<Real>> OptimalCosts(RowFormat format, SweepKind kind,
+                                            const std::string& row) {
+    PerPolicy<std::optional<Real>> costs;
+    if (format == RowFormat::JsonLines) {
+        const json::Reading reading = json::Parse(row);
+        if (!reading.value) return costs;
+        for (PolicyKind policy : kPolicies) {
+            const json::Value* result = reading.value->Find(PolicyName(policy));
+            const json::Value* value = result ? result->Find("costs") : nullptr;
+            if (value && value->IsNumber()) costs[PolicyIndex(policy)] = value->number;
+        }
+        return costs;
+    }
+    const std::vector<std::string> header = CsvCells(CsvHeader(kind));
+    const std::vector<std::string> cells = CsvCells(row);
+    for (PolicyKind policy : kPolicies) {
+        const auto column =
+            std::find(header.begin(), header.end(), std::string(PolicyName(policy)) + ".costs");
+        const auto at = static_cast<std::size_t>(column - header.begin());
+        if (column == header.end() || at >= cells.size() || !IsWholeNumber(cells[at])) continue;
+        costs[PolicyIndex(policy)] = ReadNumber(cells[at]);
+    }
+    return costs;
+}
+
+}  // namespace quendar

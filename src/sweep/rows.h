@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/real.h"
+#include "model/policy_kind.h"
+#include "sweep/outcome.h"
+#include "sweep/scenarios.h"
+
+namespace quendar {
+
+// The rows of a sweep, one a scenario, in CSV or as JSON Lines: the scenario's number and inputs,
+// then each policy's figures (with 21 digits, and as the window's texts) and the error (refused
+// inputs or a fault) and the seconds it took.
+
+// The CSV file's first line, with its newline.
+std::string CsvHeader(SweepKind kind);
+
+// The start of a scenario's row: its number and inputs. A row belongs to a scenario when it starts
+// with this text.
+std::string RowPrefix(RowFormat format, const SweepScenario& scenario);
+
+// A scenario's whole row, newline included.
+std::string ScenarioRow(RowFormat format, const SweepScenario& scenario,
+                        const ScenarioOutcome& outcome);
+
+// The number a row starts with; nothing for a line that is no row.
+std::optional<std::size_t> RowNumber(RowFormat format, const std::string& line);
+
+// The rows of an output file that a resumed sweep keeps, by scenario number: every whole line
+// that belongs to one of the scenarios. Throws SweepRefused when the file holds a row of another
+// sweep, or a CSV file a different header.
+std::map<std::size_t, std::string> FinishedRows(RowFormat format, const std::string& path,
+                                                const std::vector<SweepScenario>& scenarios);
+
+// Each policy's optimal cost in the order of kPolicies, where the scenario has one: from its
+// outcome, or from its row as written (the CSV columns found by their names in the header).
+PerPolicy<std::optional<Real>> OptimalCosts(const ScenarioOutcome& outcome);
+PerPolicy<std::optional<Real>> OptimalCosts(RowFormat format, SweepKind kind,
+                                            const std::string& row);
+
+}  // namespace quendar

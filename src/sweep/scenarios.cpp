@@ -1,0 +1,207 @@
+#include "sweep/scenarios.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "common/json_reader.h"
+#include "common/number_text.h"
+
+namespace quendar {
+namespace {
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, separator)) parts.push_back(part);
+    if (!text.empty() && text.back() == separator) parts.emplace_back();
+    if (text.empty()) parts.emplace_back();
+    return parts;
+}
+
+Real OptionNumber(const std::string& option, const std::string& text) {
+    const std::optional<Real> value = ReadWholeNumber(text);
+    if (!value) throw SweepRefused(option, "'" + text + "' is not a number");
+    return *value;
+}
+
+using ValueLists = std::array<std::vector<Real>, kInputFieldCount>;
+
+// Appends the product of the lists of the sweep's inputs, the first varying slowest.
+void AppendProduct(const ValueLists& lists, SweepKind kind, std::vector<SweepScenario>& scenarios) {
+    std::size_t total = 1;
+    for (const InputFieldInfo& info : kInputFields)
+        if (IsSweepInput(info.field, kind)) total *= lists[static_cast<std::size_t>(info.field)].size();
+    if (scenarios.size() + total > kMaxScenarios) {
+        throw SweepRefused({}, "the sweep has more than 10000000 scenarios");
+    }
+    for (std::size_t index = 0; index < total; ++index) {
+        SweepScenario s;
+        s.number = scenarios.size() + 1;
+        s.kind = kind;
+        std::size_t rest = index;
+        for (std::size_t f = kInputFieldCount; f-- > 0;) {
+            const InputField field = kInputFields[f].field;
+            if (!IsSweepInput(field, kind)) continue;
+            SetInput(s, field, lists[f][rest % lists[f].size()]);
+            rest /= lists[f].size();
+        }
+        scenarios.push_back(s);
+    }
+}
+
+std::string FileLine(const std::string& path, std::size_t line) {
+    return path + ":" + std::to_string(line) + ": ";
+}
+
+// Each row of a scenario file as the values of the inputs it gives; a bad row throws naming it.
+std::vector<std::map<InputField, Real>> ScenarioFileRows(const std::string& path, SweepKind kind) {
+    const auto format = FormatOfPath(path);
+    if (!format) throw SweepRefused("--scenarios", "'" + path + "' must end in .csv or .jsonl");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw SweepRefused("--scenarios", path + ": " + std::strerror(errno));
+    const auto fieldOf = [&](const std::string& name, std::size_t line) {
+        for (const InputFieldInfo& info : kInputFields) {
+            if (info.key && name == info.key && IsSweepInput(info.field, kind)) return info.field;
+        }
+        throw SweepRefused("--scenarios", FileLine(path, line) + "unknown input '" + name + "'");
+    };
+    std::vector<std::map<InputField, Real>> rows;
+    std::vector<InputField> columns;
+    std::string text;
+    for (std::size_t line = 1; std::getline(in, text); ++line) {
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        if (text.find_first_not_of(" \t") == std::string::npos) continue;
+        std::map<InputField, Real> row;
+        if (*format == RowFormat::Csv) {
+            const std::vector<std::string> cells = Split(text, ',');
+            if (columns.empty()) {
+                for (const std::string& cell : cells) columns.push_back(fieldOf(cell, line));
+                continue;
+            }
+            if (cells.size() != columns.size()) {
+                throw SweepRefused("--scenarios", FileLine(path, line) +
+                                                      std::to_string(cells.size()) +
+                                                      " cells where the header has " +
+                                                      std::to_string(columns.size()));
+            }
+            for (std::size_t c = 0; c < cells.size(); ++c) {
+                if (!IsWholeNumber(cells[c])) {
+                    throw SweepRefused("--scenarios", FileLine(path, line) +
+                                                          FieldInfo(columns[c]).key + " '" +
+                                                          cells[c] + "' is not a number");
+                }
+                row[columns[c]] = ReadNumber(cells[c]);
+            }
+        } else {
+            // An object of numbers, such as {"mean": 100, "leadTime": 4}.
+            const json::Reading reading = json::Parse(text);
+            if (!reading.value) {
+                throw SweepRefused("--scenarios",
+                                   FileLine(path, line) + "not a JSON object: " + reading.error);
+            }
+            if (!reading.value->IsObject()) {
+                throw SweepRefused("--scenarios", FileLine(path, line) + "not an object");
+            }
+            for (const auto& [name, value] : reading.value->members) {
+                const InputField field = fieldOf(name, line);
+                if (!value.IsNumber()) {
+                    throw SweepRefused("--scenarios", FileLine(path, line) + name + " is " +
+                                                          json::KindName(value.kind) +
+                                                          ", not a number");
+                }
+                row[field] = value.number;
+            }
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace
+
+SweepSpec DesignTimeSweepSpec() {
+    SweepSpec spec;
+    for (const InputFieldInfo& info : kInputFields) spec.Values(info.field) = info.designTimeText;
+    return spec;
+}
+
+std::vector<Real> ParseGridValues(const std::string& option, const std::string& text) {
+    std::vector<Real> values;
+    for (const std::string& item : Split(text, ',')) {
+        if (item.find(':') == std::string::npos) {
+            values.push_back(OptionNumber(option, item));
+            continue;
+        }
+        const std::vector<std::string> parts = Split(item, ':');
+        if (parts.size() != 3) {
+            throw SweepRefused(option, "'" + item + "' is not a range first:last:step");
+        }
+        const Real first = OptionNumber(option, parts[0]);
+        const Real last = OptionNumber(option, parts[1]);
+        const Real step = OptionNumber(option, parts[2]);
+        if (!(step > 0) || !std::isfinite(first) || !std::isfinite(last) || !std::isfinite(step)) {
+            throw SweepRefused(option, "the range '" + item + "' needs a positive step");
+        }
+        if (last < first) {
+            throw SweepRefused(option, "the range '" + item + "' ends before it starts");
+        }
+        // The quotient of a step that is no binary fraction (0.05) can fall just below the whole
+        // number it stands for; the last value is meant to be in the range.
+        const Real count = std::floor((last - first) / step + Real(1e-9)) + 1;
+        if (count > Real(kMaxScenarios)) {
+            throw SweepRefused(option, "the range '" + item + "' has too many values");
+        }
+        for (long long k = 0; k < static_cast<long long>(count); ++k) {
+            values.push_back(first + static_cast<Real>(k) * step);
+        }
+    }
+    return values;
+}
+
+Real InputOf(const SweepScenario& scenario, InputField field) {
+    const InputFieldInfo& info = FieldInfo(field);
+    return info.member ? scenario.inputs.*info.member : scenario.periods;
+}
+
+void SetInput(SweepScenario& scenario, InputField field, Real value) {
+    const InputFieldInfo& info = FieldInfo(field);
+    (info.member ? scenario.inputs.*info.member : scenario.periods) = value;
+}
+
+std::vector<SweepScenario> SweepScenarios(const SweepSpec& spec) {
+    ValueLists lists;
+    for (const InputFieldInfo& info : kInputFields) {
+        lists[static_cast<std::size_t>(info.field)] =
+            IsSweepInput(info.field, spec.kind) ? ParseGridValues(info.option, spec.Values(info.field))
+                                                : std::vector<Real>{0};
+    }
+    std::vector<SweepScenario> scenarios;
+    if (spec.scenarios.empty()) {
+        AppendProduct(lists, spec.kind, scenarios);
+    } else {
+        for (const auto& row : ScenarioFileRows(spec.scenarios, spec.kind)) {
+            ValueLists rowLists = lists;
+            for (const auto& [field, value] : row) rowLists[static_cast<std::size_t>(field)] = {value};
+            AppendProduct(rowLists, spec.kind, scenarios);
+        }
+    }
+    if (scenarios.empty()) throw SweepRefused({}, "the sweep has no scenario");
+    return scenarios;
+}
+
+std::optional<RowFormat> FormatOfPath(const std::string& path) {
+    const auto endsWith = [&](const std::string& suffix) {
+        return path.size() > suffix.size() &&
+               path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    if (endsWith(".csv")) return RowFormat::Csv;
+    if (endsWith(".jsonl")) return RowFormat::JsonLines;
+    return std::nullopt;
+}
+
+}  // namespace quendar

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/real.h"
+#include "model/input_fields.h"
+#include "model/inputs.h"
+
+namespace quendar {
+
+// A sweep runs the optimization, or the experiment, for every scenario of a grid of inputs.
+
+enum class SweepKind { Optimization, Experiment };
+
+// A sweep refused: the option the refusal concerns ("--lead-time"; empty for the sweep as a
+// whole) and why. what() is "--lead-time: " and the message.
+class SweepRefused : public std::runtime_error {
+  public:
+    SweepRefused(std::string option, std::string message)
+        : std::runtime_error(option.empty() ? message : option + ": " + message),
+          option_(std::move(option)),
+          message_(std::move(message)) {}
+    const std::string& Option() const { return option_; }
+    const std::string& Message() const { return message_; }
+
+  private:
+    std::string option_;
+    std::string message_;
+};
+
+// The sweep's inputs are the input fields with a key: the model's eight and the experiment's
+// periods (the simulation length). An experiment sweeps them all, an optimization those it reads.
+constexpr bool IsSweepInput(InputField field, SweepKind kind) {
+    const InputFieldInfo& info = FieldInfo(field);
+    return info.key != nullptr && (kind == SweepKind::Experiment || info.optimizationInput);
+}
+
+// What a sweep is given: each input's values as text, a value, a list "1,2,4" or a range
+// "25:200:25" (first, last, step), or a mix of them separated by commas; the files it reads and
+// writes.
+struct SweepSpec {
+    SweepKind kind = SweepKind::Optimization;
+    std::array<std::string, kInputFieldCount> values;  // by field; only the sweep's inputs are read
+    std::string scenarios;  // a .csv or .jsonl file of scenarios, one a row
+    std::string output;     // a .csv or .jsonl file; empty: CSV on standard output
+    bool resume = false;    // keep the rows already in the output, run only the others
+    std::string plot;       // an .svg or .png file: each policy's optimal cost against the grid
+
+    std::string& Values(InputField field) { return values[static_cast<std::size_t>(field)]; }
+    const std::string& Values(InputField field) const {
+        return values[static_cast<std::size_t>(field)];
+    }
+};
+
+// Every input at its design-time text.
+SweepSpec DesignTimeSweepSpec();
+
+// The values a text stands for, in the order written. Throws SweepRefused naming the option for a
+// malformed value, list or range, or one that stands for no value.
+std::vector<Real> ParseGridValues(const std::string& option, const std::string& text);
+
+// One scenario of a sweep: its number, from 1 in the order of the sweep, and its inputs.
+struct SweepScenario {
+    std::size_t number = 0;
+    SweepKind kind = SweepKind::Optimization;
+    ModelInputs inputs;  // S, Q and P3 only in an experiment
+    Real periods = 0;    // only in an experiment
+};
+
+// A sweep input's value in a scenario.
+Real InputOf(const SweepScenario& scenario, InputField field);
+void SetInput(SweepScenario& scenario, InputField field, Real value);
+
+// The scenarios of the spec: the product of the inputs' values (the first input of the table
+// varies slowest, the last fastest), or for each row of the scenario file in turn the product of
+// the values of the inputs the file does not give. Throws SweepRefused for a malformed value, an
+// unknown column, a bad row of the file (named by its line) or no scenario at all.
+std::vector<SweepScenario> SweepScenarios(const SweepSpec& spec);
+
+// The files of a sweep, scenarios and rows alike, are CSV or JSON Lines.
+enum class RowFormat { Csv, JsonLines };
+
+// The format the file's extension names: ".csv" or ".jsonl"; nothing for any other.
+std::optional<RowFormat> FormatOfPath(const std::string& path);
+
+// At most this many scenarios in one sweep, so that a mistyped step is refused, not run for days.
+inline constexpr std::size_t kMaxScenarios = 10000000;
+
+// The periods an experiment of a sweep or of the command line may have.
+inline constexpr Real kMaxExperimentPeriods = 10000000;
+
+}  // namespace quendar

@@ -1,0 +1,149 @@
+#include "sweep/sweep.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "common/json_writer.h"
+#include "common/write_all.h"
+#include "sweep/outcome.h"
+#include "sweep/rows.h"
+
+namespace quendar {
+namespace {
+
+// Whether --plot can be drawn for the sweep, and along which inputs.
+void CheckPlot(const SweepSpec& spec, bool canDraw, PreparedSweep& sweep) {
+    if (!canDraw) throw SweepRefused("--plot", "this build has no Qt Charts to draw with");
+    const std::string& path = spec.plot;
+    const auto endsWith = [&](const std::string& suffix) {
+        return path.size() > suffix.size() &&
+               path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    if (!endsWith(".svg") && !endsWith(".png")) {
+        throw SweepRefused("--plot", "'" + path + "' must end in .svg or .png");
+    }
+    if (spec.kind == SweepKind::Experiment || !spec.scenarios.empty()) {
+        throw SweepRefused("--plot", "draws the optimization of a grid of inputs");
+    }
+    std::vector<InputField> swept;
+    for (const InputField field : kOptimizationFields) {
+        if (ParseGridValues(FieldInfo(field).option, spec.Values(field)).size() > 1)
+            swept.push_back(field);
+    }
+    if (swept.empty() || swept.size() > 2) {
+        throw SweepRefused("--plot", "needs one or two inputs with several values");
+    }
+    sweep.plotX = swept[0];
+    if (swept.size() == 2) sweep.plotPanels = swept[1];
+    const bool existed = ::access(path.c_str(), F_OK) == 0;
+    if (FILE* file = std::fopen(path.c_str(), "a")) {
+        std::fclose(file);
+        if (!existed) std::remove(path.c_str());
+    } else {
+        throw SweepRefused("--plot", path + ": " + std::strerror(errno));
+    }
+}
+
+}  // namespace
+
+PreparedSweep PrepareSweep(const SweepSpec& spec, bool canDraw) {
+    PreparedSweep sweep;
+    sweep.scenarios = SweepScenarios(spec);
+    std::optional<RowFormat> format = RowFormat::Csv;
+    if (!spec.output.empty()) format = FormatOfPath(spec.output);
+    if (!format) {
+        throw SweepRefused("--output", "'" + spec.output + "' must end in .csv or .jsonl");
+    }
+    sweep.format = *format;
+    if (spec.resume && spec.output.empty()) throw SweepRefused("--resume", "needs --output");
+    if (!spec.plot.empty()) CheckPlot(spec, canDraw, sweep);
+    if (spec.resume) sweep.finished = FinishedRows(sweep.format, spec.output, sweep.scenarios);
+    for (const SweepScenario& s : sweep.scenarios) {
+        if (!sweep.finished.count(s.number)) sweep.todo.push_back(&s);
+    }
+    return sweep;
+}
+
+std::string ResumingText(const PreparedSweep& sweep) {
+    return "Resuming: " + std::to_string(sweep.finished.size()) + " of " +
+           std::to_string(sweep.scenarios.size()) + " scenarios done, " +
+           std::to_string(sweep.todo.size()) + " to run.";
+}
+
+SweepCosts CostsOfRows(const PreparedSweep& sweep, const std::map<std::size_t, std::string>& rows) {
+    SweepCosts costs;
+    for (const auto& [number, row] : rows) {
+        costs[number] = OptimalCosts(sweep.format, sweep.scenarios.front().kind, row);
+    }
+    return costs;
+}
+
+SweepRun RunSweep(const PreparedSweep& sweep, RowSink& sink, const SweepWork& work) {
+    const std::vector<const SweepScenario*>& todo = sweep.todo;
+    const std::size_t jobs = std::min<std::size_t>(std::max<std::size_t>(work.jobs, 1),
+                                                   std::max<std::size_t>(todo.size(), 1));
+    const auto stopped = [&] { return work.stop && work.stop->load(); };
+    SweepRun run;
+    std::mutex mutex;  // guards the sink, the run's record and onRow
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&] {
+        while (!stopped()) {
+            const std::size_t i = next.fetch_add(1);
+            if (i >= todo.size()) return;
+            const ScenarioOutcome outcome = RunScenario(*todo[i], work.stop);
+            if (Stopped(outcome)) return;
+            const std::string row = ScenarioRow(sweep.format, *todo[i], outcome);
+            std::lock_guard lock(mutex);
+            try {
+                sink.Write(todo[i]->number, row);
+                run.costs[todo[i]->number] = OptimalCosts(outcome);
+            } catch (const OutputFailed& e) {
+                run.failure = e.what();
+                if (work.requestStop) work.requestStop();
+                return;
+            }
+            if (work.onRow) work.onRow();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t w = 0; w < jobs; ++w) workers.emplace_back(worker);
+    for (std::thread& w : workers) w.join();
+    return run;
+}
+
+SweepPlot PlotOfSweep(const PreparedSweep& sweep, const SweepCosts& costs) {
+    SweepPlot plot;
+    if (!sweep.plotX) return plot;
+    plot.xTitle = FieldName(*sweep.plotX);
+    plot.yTitle = "Optimal costs";
+    std::map<Real, std::size_t> panelOf;
+    for (const SweepScenario& s : sweep.scenarios) {
+        const Real panelValue = sweep.plotPanels ? InputOf(s, *sweep.plotPanels) : 0;
+        if (!panelOf.count(panelValue)) {
+            panelOf[panelValue] = plot.panels.size();
+            PlotPanel panel;
+            if (sweep.plotPanels) {
+                panel.title =
+                    std::string(FieldName(*sweep.plotPanels)) + " = " + json::Number(panelValue);
+            }
+            for (PolicyKind kind : kPolicies) panel.lines.push_back({PolicyName(kind), {}});
+            plot.panels.push_back(panel);
+        }
+        const auto found = costs.find(s.number);
+        if (found == costs.end()) continue;
+        for (PolicyKind kind : kPolicies) {
+            if (const std::optional<Real> cost = found->second[PolicyIndex(kind)]) {
+                plot.panels[panelOf[panelValue]].lines[PolicyIndex(kind)].points.emplace_back(
+                    static_cast<double>(InputOf(s, *sweep.plotX)), static_cast<double>(*cost));
+            }
+        }
+    }
+    return plot;
+}
+
+}  // namespace quendar

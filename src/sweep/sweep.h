@@ -1,0 +1,82 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/real.h"
+#include "model/input_fields.h"
+#include "model/policy_kind.h"
+#include "sweep/row_sink.h"
+#include "sweep/scenarios.h"
+
+namespace quendar {
+
+// What a sweep is to do, checked before any work starts: its scenarios, the output format, the
+// rows a resumed sweep keeps, the scenarios still to run and what the plot draws.
+struct PreparedSweep {
+    std::vector<SweepScenario> scenarios;
+    RowFormat format = RowFormat::Csv;
+    std::map<std::size_t, std::string> finished;
+    std::vector<const SweepScenario*> todo;  // into scenarios
+    // For the plot: the input along the x axis and, if any, the one across the panels.
+    std::optional<InputField> plotX;
+    std::optional<InputField> plotPanels;
+};
+
+// Throws SweepRefused. `canDraw`: whether the program can draw the plot at all.
+PreparedSweep PrepareSweep(const SweepSpec& spec, bool canDraw);
+
+// "Resuming: 3 of 12 scenarios done, 9 to run."
+std::string ResumingText(const PreparedSweep& sweep);
+
+// Each policy's optimal cost by scenario number, where there is one.
+using SweepCosts = std::map<std::size_t, PerPolicy<std::optional<Real>>>;
+
+// The costs of the rows a resumed sweep kept, as written.
+SweepCosts CostsOfRows(const PreparedSweep& sweep, const std::map<std::size_t, std::string>& rows);
+
+// How the scenarios of a local sweep are run: on `jobs` threads, each taking the next scenario
+// still to run until none is left or `stop` is set (from outside: a signal). A row that cannot
+// be written ends the work through requestStop, which is to set `stop`.
+struct SweepWork {
+    std::size_t jobs = 1;
+    const std::atomic<bool>* stop = nullptr;
+    std::function<void()> requestStop;
+    std::function<void()> onRow;  // after each row written, one at a time
+};
+
+struct SweepRun {
+    std::optional<std::string> failure;  // the write that failed
+    SweepCosts costs;                    // of the scenarios run
+};
+
+SweepRun RunSweep(const PreparedSweep& sweep, RowSink& sink, const SweepWork& work);
+
+// One line of a panel: a policy's name and its points (x, y).
+struct PlotLine {
+    std::string name;
+    std::vector<std::pair<double, double>> points;
+};
+
+// One panel: its title (empty for a single panel) and its lines.
+struct PlotPanel {
+    std::string title;
+    std::vector<PlotLine> lines;
+};
+
+struct SweepPlot {
+    std::string xTitle;
+    std::string yTitle;
+    std::vector<PlotPanel> panels;  // side by side, small multiples
+};
+
+// Each policy's optimal cost against the swept input, one panel per value of the second one.
+SweepPlot PlotOfSweep(const PreparedSweep& sweep, const SweepCosts& costs);
+
+}  // namespace quendar
