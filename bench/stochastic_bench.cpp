@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "demand_models.h"
 #include "stochastic/demand.h"
 #include "stochastic/erlang.h"
 #include "stochastic/no_stockout.h"
@@ -13,7 +14,7 @@ namespace {
 // One demand draw; the argument is 1000 a, the squared coefficient of variation times 1000.
 void BM_DrawDemand(benchmark::State& state) {
     const Real a = static_cast<Real>(state.range(0)) / 1000;
-    const DemandModel model = MakeDemandModel(100, 100 * std::sqrt(a));
+    const DemandModel model = fixtures::TwoMomentModel(100, 100 * std::sqrt(a));
     DemandStreams streams = SeededDemandStreams(6);
     for (auto _ : state) benchmark::DoNotOptimize(DrawDemand(model, streams));
 }

@@ -39,12 +39,14 @@
 #include "app/search_view.h"
 #include "common/fp_faults.h"
 #include "common/number_text.h"
-#include "experiment/trace_csv.h"
-#include "frontends/design_time_texts.h"
+#include "model/input_fields.h"
 #include "model/inputs.h"
 #include "model/policy_kind.h"
 #include "model/validation.h"
 #include "optimization/replications.h"
+#include "report/optimization_json.h"
+#include "report/optimization_text.h"
+#include "report/trace_csv.h"
 
 namespace quendar {
 namespace {
@@ -180,17 +182,20 @@ void MainWindow::buildUi() {
 }
 
 QWidget* MainWindow::buildInputs() {
-    const InputTexts design;
+    const auto design = [](InputField field) {
+        return QString::fromLatin1(FieldInfo(field).designTimeText);
+    };
     auto* box = new QGroupBox;
     auto* grid = new QGridLayout(box);
     grid->setHorizontalSpacing(8);
-    meanDemandEdit = MakeField(1, design.meanDemand, tr("E[D]: in items per period"));
-    sdDemandEdit = MakeField(2, design.sdDemand, tr("s(D): in items per period"));
-    leadTimeEdit = MakeField(3, design.leadTime,
+    meanDemandEdit = MakeField(1, design(InputField::MeanDemand), tr("E[D]: in items per period"));
+    sdDemandEdit = MakeField(2, design(InputField::SdDemand), tr("s(D): in items per period"));
+    leadTimeEdit = MakeField(3, design(InputField::LeadTime),
                              tr("L: in periods, rounded to a whole number from 1 to 1200"));
-    holdingCostEdit =
-        MakeField(9, design.holdingCost, tr("h: cost per item on stock at the end of a period"));
-    penaltyCostEdit = MakeField(10, design.penaltyCost, tr("p: cost per item of lost demand"));
+    holdingCostEdit = MakeField(9, design(InputField::HoldingCost),
+                                tr("h: cost per item on stock at the end of a period"));
+    penaltyCostEdit =
+        MakeField(10, design(InputField::PenaltyCost), tr("p: cost per item of lost demand"));
 
     grid->addWidget(MakeLabel(1, tr("E[D]"), tr("Average demand per review period")), 0, 0);
     grid->addWidget(meanDemandEdit, 0, 1);
@@ -210,7 +215,9 @@ QWidget* MainWindow::buildInputs() {
 }
 
 QWidget* MainWindow::buildButtons() {
-    const InputTexts design;
+    const auto design = [](InputField field) {
+        return QString::fromLatin1(FieldInfo(field).designTimeText);
+    };
     auto* box = new QGroupBox;
     auto* grid = new QGridLayout(box);
     grid->setHorizontalSpacing(8);
@@ -239,9 +246,9 @@ QWidget* MainWindow::buildButtons() {
     for (QPushButton* b : {optimizeButton, initiateButton, nextButton, simulationButton})
         b->setMinimumWidth(buttonWidth);
 
-    lengthEdit = MakeField(33, design.simulationLength,
+    lengthEdit = MakeField(33, design(InputField::SimulationLength),
                            tr("Periods the automatic simulation covers, rounded up, at least 1"));
-    speedEdit = MakeField(34, design.simulationSpeed,
+    speedEdit = MakeField(34, design(InputField::SimulationSpeed),
                           tr("Periods per quarter second: the pause after each period is "
                              "250 ms divided by the speed"));
 
@@ -374,17 +381,8 @@ void MainWindow::buildMenus() {
 
 ScenarioTexts MainWindow::scenarioTexts() const {
     ScenarioTexts s;
-    const auto text = [this](InputField field) { return fieldOf(field)->text().toStdString(); };
-    s.meanDemand = text(InputField::MeanDemand);
-    s.sdDemand = text(InputField::SdDemand);
-    s.leadTime = text(InputField::LeadTime);
-    s.holdingCost = text(InputField::HoldingCost);
-    s.penaltyCost = text(InputField::PenaltyCost);
-    s.baseStockLevel = text(InputField::BaseStockLevel);
-    s.orderQuantity = text(InputField::OrderQuantity);
-    s.targetP3 = text(InputField::TargetP3);
-    s.simulationLength = text(InputField::SimulationLength);
-    s.simulationSpeed = text(InputField::SimulationSpeed);
+    for (const InputFieldInfo& info : kInputFields)
+        s[info.field] = fieldOf(info.field)->text().toStdString();
     return s;
 }
 
@@ -395,20 +393,8 @@ bool MainWindow::openScenario(const QString& path) {
         showMessage(FromStd(reading.error));
         return false;
     }
-    const ScenarioTexts& s = *reading.scenario;
-    const std::pair<InputField, const std::string*> texts[] = {
-        {InputField::MeanDemand, &s.meanDemand},
-        {InputField::SdDemand, &s.sdDemand},
-        {InputField::LeadTime, &s.leadTime},
-        {InputField::HoldingCost, &s.holdingCost},
-        {InputField::PenaltyCost, &s.penaltyCost},
-        {InputField::BaseStockLevel, &s.baseStockLevel},
-        {InputField::OrderQuantity, &s.orderQuantity},
-        {InputField::TargetP3, &s.targetP3},
-        {InputField::SimulationLength, &s.simulationLength},
-        {InputField::SimulationSpeed, &s.simulationSpeed},
-    };
-    for (const auto& [field, text] : texts) fieldOf(field)->setText(FromStd(*text));
+    for (const InputFieldInfo& info : kInputFields)
+        fieldOf(info.field)->setText(FromStd((*reading.scenario)[info.field]));
     policyTable->markAllStale();
     needInitiation();
     rememberScenario(path);
@@ -437,9 +423,16 @@ bool MainWindow::exportTrace(const QString& path) {
 }
 
 bool MainWindow::exportResults(const QString& path, bool json) {
+    if (!lastOptimization) {
+        showMessage(tr("Optimize parameters first: there are no results to export."));
+        return false;
+    }
+    const std::string text =
+        json ? OptimizationDocument(lastOptimization->inputs, lastOptimization->outcome)
+             : ResultTableCsv(lastOptimization->outcome.results);
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        file.write((json ? policyTable->json() : policyTable->csv()).toUtf8());
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QByteArray::fromStdString(text));
         if (file.commit()) return true;
     }
     showMessage(tr("Cannot write %1.").arg(QDir::toNativeSeparators(path)));
@@ -836,7 +829,8 @@ void MainWindow::endOptimization(const OptimizationOutcome& outcome) {
         if (!renewed && !staleBeforeOptimization[PolicyIndex(kind)]) policyTable->markCurrent(kind);
     }
     windowState.optimizationRunning = false;
-    if (!outcome.fault && !outcome.cancelled && outcome.results.size() == 3) {
+    if (!outcome.results.empty()) lastOptimization = LastOptimization{optimizationInputs, outcome};
+    if (!outcome.fault && !outcome.cancelled && outcome.results.size() == kPolicyCount) {
         lastSearch = FinishedSearch{optimizationInputs, outcome.results, std::nullopt};
         if (searchViewDialog) searchViewDialog->showSearch(optimizationInputs, outcome.results);
     }

@@ -83,7 +83,8 @@ class MainWindow : public QMainWindow {
     bool openScenario(const QString& path);
     bool saveScenario(const QString& path);
     ScenarioTexts scenarioTexts() const;
-    // The policy table as CSV or JSON, written whole or not at all.
+    // The results of the last optimization, as the policy table shows them (CSV) or as
+    // `quendar-cli optimize --json` writes them, written whole or not at all.
     bool exportResults(const QString& path, bool json);
     // The current experiment's periods as CSV, the lines of quendar-cli experiment --csv.
     bool exportTrace(const QString& path);
@@ -169,7 +170,7 @@ class MainWindow : public QMainWindow {
     std::string traceCsv;         // the CSV lines of the current experiment's periods
     QMenu* recentMenu = nullptr;  // where the focus goes back when the work ends
     int optimizationId = 0;  // tells reports of a finished or abandoned task from the current one
-    std::array<bool, 3> staleBeforeOptimization{};  // the rows' marks when it started
+    PerPolicy<bool> staleBeforeOptimization{};  // the rows' marks when it started
 
     // The last optimization that found all three optima, with its inputs and any cost grid.
     struct FinishedSearch {
@@ -178,6 +179,12 @@ class MainWindow : public QMainWindow {
         std::optional<CostGridOutcome> grids;
     };
     ModelInputs optimizationInputs;  // those of the running optimization
+    // The last optimization that gave any result, for the exports.
+    struct LastOptimization {
+        ModelInputs inputs;
+        OptimizationOutcome outcome;
+    };
+    std::optional<LastOptimization> lastOptimization;
     std::optional<FinishedSearch> lastSearch;
     CountPrompt countPrompt;
     QPointer<SearchView> searchViewDialog;
@@ -200,7 +207,7 @@ class MainWindow : public QMainWindow {
     QPushButton* stopButton = nullptr;        // BitBtn2
 
     PolicyTable* policyTable = nullptr;
-    std::array<PolicyPanel*, 3> panels{};
+    PerPolicy<PolicyPanel*> panels{};
 
     QLabel* statusText = nullptr;
     QProgressBar* busyIndicator = nullptr;

@@ -6,9 +6,23 @@
 #include <QStyle>
 
 #include "app/controls.h"
-#include "frontends/design_time_texts.h"
+#include "model/input_fields.h"
+#include "report/result_texts.h"
 
 namespace quendar {
+
+namespace {
+
+// The numbers of a row's controls (StaticText<n>, Edit<n>), which name them for the window's
+// tests and scripts; a policy without numbers of its own takes names after its table name.
+struct RowNumbers {
+    int title, parameter, costs, inventory, p3, volatility;
+    int parameterLabel;  // the label above the parameter; 0: the column's head serves
+};
+constexpr RowNumbers kRowNumbers[] = {
+    {11, 4, 15, 18, 21, 24, 0}, {12, 5, 16, 19, 22, 25, 14}, {13, 6, 17, 20, 23, 26, 15}};
+
+}  // namespace
 
 QString PolicyTable::ParameterHint(PolicyKind kind) {
     switch (kind) {
@@ -19,11 +33,10 @@ QString PolicyTable::ParameterHint(PolicyKind kind) {
         case PolicyKind::FixedP3:
             return tr("P3: target non-stockout probability of the FP3 policy, from 0 to below 1");
     }
-    return {};
+    return QString::fromLatin1(FieldInfo(Policy(kind).parameterField).description);
 }
 
 PolicyTable::PolicyTable(QWidget* parent) : QGroupBox(parent) {
-    const InputTexts design;
     auto* grid = new QGridLayout(this);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(2);
@@ -42,40 +55,39 @@ PolicyTable::PolicyTable(QWidget* parent) : QGroupBox(parent) {
     head(9, tr("P3"), tr("Non-stockout probability at end of period"), 4);
     head(10, tr("Order volatility"), tr("Coefficient of variation of replenishment orders"), 5);
 
-    struct RowDesign {
-        PolicyKind kind;
-        int titleNumber;
-        const char* title;
-        int parameterNumber;
-        const char* parameter;
-        int costs, inventory, p3, volatility;
-    };
-    const RowDesign designs[] = {
-        {PolicyKind::BaseStock, 11, "Base stock policy", 4, design.baseStockLevel, 15, 18, 21, 24},
-        {PolicyKind::OrderQuantity, 12, "Fixed order quantity policy", 5, design.orderQuantity, 16,
-         19, 22, 25},
-        {PolicyKind::FixedP3, 13, "Fixed P3 policy", 6, design.targetP3, 17, 20, 23, 26},
-    };
     const QPixmap noteIcon =
         style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(QSize(16, 16));
-    // The parameter of every row carries a label above it; S shares the column head's.
+    // The parameter of every row carries a label above it; the first shares the column head's.
     int gridRow = 1;
-    for (const RowDesign& rowDesign : designs) {
-        if (rowDesign.kind == PolicyKind::OrderQuantity)
-            grid->addWidget(MakeLabel(14, tr("Q")), gridRow++, 1, Qt::AlignBottom);
-        if (rowDesign.kind == PolicyKind::FixedP3)
-            grid->addWidget(MakeLabel(15, tr("P3")), gridRow++, 1, Qt::AlignBottom);
-        Row& r = row(rowDesign.kind);
-        r.title = MakeLabel(rowDesign.titleNumber, tr(rowDesign.title));
-        r.parameter = MakeField(rowDesign.parameterNumber, rowDesign.parameter,
-                                ParameterHint(rowDesign.kind));
-        r.costs = MakeOutputField(rowDesign.costs, tr("Cost per period"));
-        r.inventory = MakeOutputField(rowDesign.inventory, tr("Items"));
-        r.p3 = MakeOutputField(rowDesign.p3, tr("Probability, 0 to 1"));
-        r.volatility = MakeOutputField(rowDesign.volatility,
+    for (const PolicyInfo& policy : kPolicyTable) {
+        const PolicyKind kind = policy.kind;
+        const std::size_t index = PolicyIndex(kind);
+        const RowNumbers numbers =
+            index < std::size(kRowNumbers) ? kRowNumbers[index] : RowNumbers{};
+        const InputFieldInfo& parameter = FieldInfo(policy.parameterField);
+        if (numbers.parameterLabel > 0)
+            grid->addWidget(MakeLabel(numbers.parameterLabel, tr(parameter.name)), gridRow++, 1,
+                            Qt::AlignBottom);
+        Row& r = row(kind);
+        r.title = MakeLabel(numbers.title, tr(policy.tableTitle));
+        r.parameter = MakeField(numbers.parameter, QString::fromLatin1(parameter.designTimeText),
+                                ParameterHint(kind));
+        r.costs = MakeOutputField(numbers.costs, tr("Cost per period"));
+        r.inventory = MakeOutputField(numbers.inventory, tr("Items"));
+        r.p3 = MakeOutputField(numbers.p3, tr("Probability, 0 to 1"));
+        r.volatility = MakeOutputField(numbers.volatility,
                                        tr("Coefficient of variation (standard deviation / mean)"));
+        if (numbers.title == 0) {
+            const QString name = NameOf(kind);
+            r.title->setObjectName(name + QStringLiteral("Title"));
+            r.parameter->setObjectName(name + QStringLiteral("Parameter"));
+            r.costs->setObjectName(name + QStringLiteral("Costs"));
+            r.inventory->setObjectName(name + QStringLiteral("Inventory"));
+            r.p3->setObjectName(name + QStringLiteral("P3"));
+            r.volatility->setObjectName(name + QStringLiteral("Volatility"));
+        }
         r.noteMark = new QLabel;
-        r.noteMark->setObjectName(NameOf(rowDesign.kind) + QStringLiteral("Note"));
+        r.noteMark->setObjectName(NameOf(kind) + QStringLiteral("Note"));
         r.noteMark->setPixmap(noteIcon);
         QSizePolicy keepRoom = r.noteMark->sizePolicy();
         keepRoom.setRetainSizeWhenHidden(true);
@@ -92,7 +104,6 @@ PolicyTable::PolicyTable(QWidget* parent) : QGroupBox(parent) {
         connect(r.parameter, &QLineEdit::textChanged, this, &PolicyTable::parameterChanged);
         // A typed parameter no longer matches the figures beside it; one the optimization writes
         // comes with them.
-        const PolicyKind kind = rowDesign.kind;
         connect(r.parameter, &QLineEdit::textEdited, this, [this, kind] { markStale(kind); });
     }
     grid->setRowStretch(gridRow, 1);
@@ -135,41 +146,18 @@ QString PolicyTable::tabSeparated() const {
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-QString PolicyTable::csv() const {
-    QString text = tabSeparated();
-    text.replace(QLatin1Char('\t'), QLatin1Char(','));
-    return text;
-}
-
-QString PolicyTable::json() const {
-    // Empty figures (no optimization yet) are null; the others are the numbers the table shows.
-    const auto number = [](const QLineEdit* field) {
-        const QString text = field->text().trimmed();
-        return text.isEmpty() ? QStringLiteral("null") : text;
-    };
-    QStringList rows;
-    for (PolicyKind kind : kPolicies) {
-        const Row& r = row(kind);
-        rows << QStringLiteral(
-                    "  {\"policy\": \"%1\", \"parameter\": %2, \"costs\": %3, \"inventory\": "
-                    "%4, \"p3\": %5, \"orderVolatility\": %6}")
-                    .arg(NameOf(kind), number(r.parameter), number(r.costs), number(r.inventory),
-                         number(r.p3), number(r.volatility));
-    }
-    return QStringLiteral("[\n%1\n]\n").arg(rows.join(QStringLiteral(",\n")));
-}
-
 void PolicyTable::setParametersEnabled(bool enabled) {
     for (PolicyKind kind : kPolicies) row(kind).parameter->setEnabled(enabled);
 }
 
 void PolicyTable::showResult(const PolicyResult& result) {
     Row& r = row(result.kind);
-    r.parameter->setText(FromStd(result.parameterText));
-    r.costs->setText(FromStd(result.costsText));
-    r.inventory->setText(FromStd(result.inventoryText));
-    r.p3->setText(FromStd(result.p3Text));
-    r.volatility->setText(FromStd(result.volatilityText));
+    const PolicyResultTexts texts = ResultTexts(result);
+    r.parameter->setText(FromStd(texts.parameter));
+    r.costs->setText(FromStd(texts.costs));
+    r.inventory->setText(FromStd(texts.inventory));
+    r.p3->setText(FromStd(texts.p3));
+    r.volatility->setText(FromStd(texts.volatility));
     for (QLineEdit* field : {r.costs, r.inventory, r.p3, r.volatility}) MarkStale(field, false);
     const QString note = FromStd(result.note);
     for (QWidget* widget : {static_cast<QWidget*>(r.title), static_cast<QWidget*>(r.parameter),

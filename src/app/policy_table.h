@@ -35,9 +35,6 @@ class PolicyTable : public QGroupBox {
     // The table as tab-separated text with a head line, one line per policy, ready to paste into a
     // spreadsheet.
     QString tabSeparated() const;
-    // The same as CSV, and as a JSON array of one object per policy.
-    QString csv() const;
-    QString json() const;
     void setParametersEnabled(bool enabled);
 
     // Fills the row of the result's policy, its parameter included; a note is the hint of the
@@ -62,7 +59,7 @@ class PolicyTable : public QGroupBox {
     Row& row(PolicyKind kind) { return rows[PolicyIndex(kind)]; }
     const Row& row(PolicyKind kind) const { return rows[PolicyIndex(kind)]; }
 
-    std::array<Row, 3> rows;
+    PerPolicy<Row> rows;
 };
 
 }  // namespace quendar

@@ -60,7 +60,7 @@ void ReplicationsDialog::showOutcome(const ModelInputs& inputs, const Replicatio
     for (int i = 0; i < static_cast<int>(outcome.policies.size()); ++i) {
         const PolicyReplications& p = outcome.policies[static_cast<std::size_t>(i)];
         rows << NameOf(p.kind);
-        const bool target = p.kind == PolicyKind::FixedP3;
+        const bool target = !SearchedByCost(p.kind);
         const QString cells[] = {
             FromStd(FormatFixed(p.parameter, 0, target ? 3 : 2)),
             Interval(p.costs, 2),

@@ -78,19 +78,17 @@ SearchView::SearchView(QWidget* parent) : QDialog(parent) {
 SearchView::Chart SearchView::makeChart(PolicyKind kind) {
     Chart c;
     auto* chart = new QChart;
-    const bool target = kind == PolicyKind::FixedP3;
-    chart->setTitle(target ? tr("FP3: interval ratio against the P3 target")
-                    : kind == PolicyKind::BaseStock ? tr("BS: cost against S")
-                                                    : tr("FOQ: cost against Q"));
+    const bool target = !SearchedByCost(kind);
+    const QString parameter = QString::fromLatin1(ParameterName(kind));
+    chart->setTitle(target ? tr("%1: interval ratio against the %2").arg(NameOf(kind), parameter)
+                           : tr("%1: cost against %2").arg(NameOf(kind), parameter));
     ApplyChartLook(chart, font());
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setAlignment(Qt::AlignBottom);
 
     c.x = new QValueAxis;
     c.y = new QValueAxis;
-    c.x->setTitleText(target                          ? tr("P3 target")
-                      : kind == PolicyKind::BaseStock ? tr("S, items")
-                                                      : tr("Q, items"));
+    c.x->setTitleText(target ? parameter : tr("%1, items").arg(parameter));
     c.y->setTitleText(target ? tr("Interval ratio") : tr("Cost per period"));
     chart->addAxis(c.x, Qt::AlignBottom);
     chart->addAxis(c.y, Qt::AlignLeft);
@@ -169,7 +167,7 @@ void SearchView::showSearch(const ModelInputs& inputs, const std::vector<PolicyR
         for (const SearchPoint& point : result.searchPoints) points.append(Point(point));
         c.evaluated->replace(points);
         const int runs = static_cast<int>(result.searchPoints.size());
-        if (result.kind == PolicyKind::FixedP3) {
+        if (!SearchedByCost(result.kind)) {
             c.searchText =
                 tr("P3 target %1 after %2 steps; threshold %3. Costs %4 in the final run.")
                     .arg(Fixed(result.parameter, 3))
@@ -232,18 +230,18 @@ void SearchView::rescale(PolicyKind kind) {
     };
     take(c.evaluated->points());
     if (c.grid) take(c.grid->points());
-    if (kind != PolicyKind::FixedP3) take(c.optimum->points());
+    if (SearchedByCost(kind)) take(c.optimum->points());
     const PolicyResult* result = nullptr;
     for (const PolicyResult& r : shown)
         if (r.kind == kind) result = &r;
-    if (kind == PolicyKind::FixedP3 && result) {
+    if (!SearchedByCost(kind) && result) {
         const double level = static_cast<double>(result->searchThreshold);
         const double target = static_cast<double>(result->parameter);
         take({QPointF(target, level)});
     }
     ApplyRange(c.x, xLow, xHigh);
     ApplyRange(c.y, yLow, yHigh);
-    if (kind == PolicyKind::FixedP3 && result) {
+    if (!SearchedByCost(kind) && result) {
         // The threshold across the whole width, the optimum across the whole height.
         const double level = static_cast<double>(result->searchThreshold);
         const double target = static_cast<double>(result->parameter);

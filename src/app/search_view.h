@@ -69,7 +69,7 @@ class SearchView : public QDialog {
     Chart makeChart(PolicyKind kind);
     void rescale(PolicyKind kind);
 
-    std::array<Chart, 3> charts;
+    PerPolicy<Chart> charts;
     QLineSeries* threshold = nullptr;  // in the FP3 chart, across its whole width
     QLabel* head = nullptr;
     QPushButton* gridButton = nullptr;

@@ -9,8 +9,8 @@ namespace {
 
 // nlohmann-json with the extended type for its floating-point numbers: its lexer reads them with
 // strtold, correctly rounded, so that 21 digits give back the 80 bits they were written from.
-using Document =
-    nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, Real>;
+using Document = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t,
+                                      std::uint64_t, Real>;
 
 // Builds the tree of Values from the events of nlohmann's parser.
 class TreeBuilder : public nlohmann::json_sax<Document> {

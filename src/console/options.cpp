@@ -57,7 +57,8 @@ std::optional<ScenarioTexts> ApplyScenario(const CLI::App& command, const std::s
         throw CLI::RuntimeError(kExitRefused);
     }
     for (const InputField field : fields)
-        FillFromScenario(command, FieldInfo(field).option, texts[field], (*reading.scenario)[field]);
+        FillFromScenario(command, FieldInfo(field).option, texts[field],
+                         (*reading.scenario)[field]);
     return reading.scenario;
 }
 

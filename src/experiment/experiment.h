@@ -18,7 +18,7 @@ namespace quendar {
 // The period-by-period experiment: the policies side by side on the same demand.
 struct Experiment {
     ModelInputs inputs;
-    std::int32_t leadTime = 0;            // the lead time rounded, halves to even
+    std::int32_t leadTime = 0;        // the lead time rounded, halves to even
     PerPolicy<PolicyState> policies;  // in the order of kPolicies
 
     PolicyState& policy(PolicyKind kind) { return policies[PolicyIndex(kind)]; }
@@ -63,7 +63,8 @@ struct PeriodOutcome {
     std::optional<std::string> fault;     // a floating-point fault ended the period early
 };
 
-// A new experiment from validated inputs: the streams of every policy start from seeds 3 and 4, every policy holds E[D] and E[D] in each of the L outstanding orders, all sums are 0.
+// A new experiment from validated inputs: the streams of every policy start from seeds 3 and 4,
+// every policy holds E[D] and E[D] in each of the L outstanding orders, all sums are 0.
 Experiment InitiateExperiment(const ModelInputs& inputs);
 
 GridTexts PipelineGrid(const PolicyState& state, std::int32_t L);

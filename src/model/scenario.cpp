@@ -47,7 +47,8 @@ ModelInputs ModelInputsOf(const ScenarioTexts& scenario) {
 
 ScenarioReading ParseScenario(std::string_view text) {
     const json::Reading reading = json::Parse(text);
-    if (!reading.value) return Refused("The scenario is not a valid JSON object: " + reading.error + ".");
+    if (!reading.value)
+        return Refused("The scenario is not a valid JSON object: " + reading.error + ".");
     const json::Value& object = *reading.value;
     if (!object.IsObject()) {
         return Refused(std::string("The scenario is not a valid JSON object: it is ") +

@@ -1,7 +1,6 @@
 #include "model/validation.h"
 
 #include <cmath>
-
 #include <cstdio>
 
 #include "common/number_text.h"

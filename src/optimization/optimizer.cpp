@@ -106,12 +106,13 @@ Searched Search(PolicyKind kind, OptimizationState& state,
         }
         case PolicyKind::FixedP3: {
             const P3SearchOutcome outcome = OptimizeTargetP3(state);
-            Searched searched{ResultOfLastRun(kind, state.evaluation.policy.targetP3,
-                                              state.evaluation.policy),
-                              kP3WarmUpPeriods};
+            Searched searched{
+                ResultOfLastRun(kind, state.evaluation.policy.targetP3, state.evaluation.policy),
+                kP3WarmUpPeriods};
             searched.result.searchPoints = outcome.steps;
             searched.result.searchThreshold = outcome.threshold;
-            if (outcome.reachedRangeEnd) searched.result.note = "P3 search reached the end of its range";
+            if (outcome.reachedRangeEnd)
+                searched.result.note = "P3 search reached the end of its range";
             return searched;
         }
     }

@@ -74,9 +74,9 @@ struct OptimizationOutcome {
 PolicyResult ResultOfLastRun(PolicyKind kind, Real parameter, const PolicyState& policy);
 
 // Reads E[D], s(D), L, h and p of validated inputs (ValidateOptimizationInputs), makes the demand
-// model and searches each policy's optimal parameter in turn, in the order of kPolicies. The same inputs give the same results to
-// the last bit, with any levers (OptimizationLevers::Literal() is the reference); the callbacks are
-// called from the calling thread only.
+// model and searches each policy's optimal parameter in turn, in the order of kPolicies. The same
+// inputs give the same results to the last bit, with any levers (OptimizationLevers::Literal() is
+// the reference); the callbacks are called from the calling thread only.
 OptimizationOutcome RunOptimization(const ModelInputs& inputs,
                                     const OptimizationCallbacks& callbacks = {},
                                     const OptimizationLevers& levers = {});

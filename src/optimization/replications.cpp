@@ -122,13 +122,14 @@ std::optional<std::string> ValidateReplications(const ModelInputs& inputs, Real 
                                "branches and " + std::to_string(draws.phase) +
                                " for its exponential phases";
     if (most < kMinReplications) {
-        return "Replications are not possible for these inputs (it reads " + QuotedValue(replications) +
-               "): a run draws up to " + perRun + ", and " + cycle +
+        return "Replications are not possible for these inputs (it reads " +
+               QuotedValue(replications) + "): a run draws up to " + perRun + ", and " + cycle +
                " holds fewer than 2 such replications beside the optimization's own draws.";
     }
     return "Replications must be at most " + std::to_string(most) + " for these inputs (it reads " +
-           QuotedValue(replications) + "): the runs of each replication draw up to " + perRun + ", and " +
-           cycle + " holds no more beside the optimization's own draws without reusing one.";
+           QuotedValue(replications) + "): the runs of each replication draw up to " + perRun +
+           ", and " + cycle +
+           " holds no more beside the optimization's own draws without reusing one.";
 }
 
 RunDraws MostDrawsOfEvaluationRun(const ModelInputs& inputs) {

@@ -154,7 +154,8 @@ Real PenalizedCost(OptimizationState& state, PolicyKind kind, Real parameter) {
 
 BracketOutcome OptimizeBaseStock(OptimizationState& state) {
     const ModelInputs& inputs = state.evaluation.inputs;
-    state.optimalBaseStockLevel = (inputs.leadTime + 1) * MeanDemand(state.evaluation.policy.demand);
+    state.optimalBaseStockLevel =
+        (inputs.leadTime + 1) * MeanDemand(state.evaluation.policy.demand);
     SearchRecord record;
     const BracketOutcome outcome =
         BracketSearch([&](Real S) { return RecordedCost(state, record, PenalizedCostBS, S); },

@@ -38,8 +38,7 @@ std::string ExperimentPanelsText(const PerPolicy<PanelTexts>& panels) {
 }
 
 std::string ExperimentJsonStart(const ModelInputs& inputs) {
-    return "{\n  \"inputs\": " + InputsJson(inputs, kModelFields).Inline() +
-           ",\n  \"periods\": [";
+    return "{\n  \"inputs\": " + InputsJson(inputs, kModelFields).Inline() + ",\n  \"periods\": [";
 }
 
 std::string ExperimentJsonPeriod(const std::vector<PolicyPeriodView>& views, bool first) {
@@ -47,13 +46,14 @@ std::string ExperimentJsonPeriod(const std::vector<PolicyPeriodView>& views, boo
     period.Add("period", std::to_string(static_cast<long long>(views.front().period)))
         .AddNumber("demand", views.front().demand);
     for (const PolicyPeriodView& v : views) {
-        period.Add(PolicyName(v.kind), json::Members()
-                                           .AddNumber("order", v.orderPoint)
-                                           .AddNumber("positionBeforeDemand", v.positionBeforeDemand)
-                                           .AddNumber("inventoryPosition", v.inventoryPosition)
-                                           .AddNumber("onHand", v.inventoryPoint)
-                                           .AddNumber("lost", v.lost)
-                                           .Inline());
+        period.Add(PolicyName(v.kind),
+                   json::Members()
+                       .AddNumber("order", v.orderPoint)
+                       .AddNumber("positionBeforeDemand", v.positionBeforeDemand)
+                       .AddNumber("inventoryPosition", v.inventoryPosition)
+                       .AddNumber("onHand", v.inventoryPoint)
+                       .AddNumber("lost", v.lost)
+                       .Inline());
     }
     return std::string(first ? "" : ",") + "\n    " + period.Inline();
 }

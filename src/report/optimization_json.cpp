@@ -27,7 +27,8 @@ std::string PrecisionJson(const ResultPrecision& p) {
 std::string PointsJson(const std::vector<SearchPoint>& points) {
     std::vector<std::string> pairs;
     for (const SearchPoint& point : points) {
-        pairs.push_back(json::InlineArray({json::Number(point.parameter), json::Number(point.value)}));
+        pairs.push_back(
+            json::InlineArray({json::Number(point.parameter), json::Number(point.value)}));
     }
     return json::InlineArray(pairs);
 }
@@ -166,17 +167,17 @@ std::string ReplicationsJson(const ReplicationOutcome& outcome) {
     for (const PolicyReplications& p : outcome.policies) {
         std::vector<std::string> runs;
         for (const RunFigures& run : p.runs) runs.push_back(RunFiguresJson(run));
-        members.Add(PolicyName(p.kind), Members()
-                                            .AddNumber("parameter", p.parameter)
-                                            .AddNumber("optimizationCosts", p.optimizationCosts)
-                                            .Add("costs", ReplicationIntervalJson(p.costs))
-                                            .Add("inventory", ReplicationIntervalJson(p.inventory))
-                                            .Add("p3", ReplicationIntervalJson(p.p3))
-                                            .Add("fillRate", ReplicationIntervalJson(p.fillRate))
-                                            .Add("orderVolatility",
-                                                 ReplicationIntervalJson(p.orderVolatility))
-                                            .Add("runs", json::InlineArray(runs))
-                                            .Inline());
+        members.Add(PolicyName(p.kind),
+                    Members()
+                        .AddNumber("parameter", p.parameter)
+                        .AddNumber("optimizationCosts", p.optimizationCosts)
+                        .Add("costs", ReplicationIntervalJson(p.costs))
+                        .Add("inventory", ReplicationIntervalJson(p.inventory))
+                        .Add("p3", ReplicationIntervalJson(p.p3))
+                        .Add("fillRate", ReplicationIntervalJson(p.fillRate))
+                        .Add("orderVolatility", ReplicationIntervalJson(p.orderVolatility))
+                        .Add("runs", json::InlineArray(runs))
+                        .Inline());
     }
     std::vector<std::string> comparisons;
     for (const PolicyComparison& c : outcome.comparisons) {

@@ -68,13 +68,11 @@ std::string PrecisionText(const OptimizationOutcome& outcome) {
     std::vector<std::string> ranges;
     for (PolicyKind kind : kPolicies) {
         if (!SearchedByCost(kind)) continue;
-        const auto result =
-            std::find_if(outcome.results.begin(), outcome.results.end(),
-                         [kind](const PolicyResult& r) { return r.kind == kind; });
+        const auto result = std::find_if(outcome.results.begin(), outcome.results.end(),
+                                         [kind](const PolicyResult& r) { return r.kind == kind; });
         if (result == outcome.results.end()) return out.str();
-        ranges.push_back(std::string(ParameterName(kind)) + " " +
-                         Fixed(result->nearOptimalLow, 2) + " to " +
-                         Fixed(result->nearOptimalHigh, 2));
+        ranges.push_back(std::string(ParameterName(kind)) + " " + Fixed(result->nearOptimalLow, 2) +
+                         " to " + Fixed(result->nearOptimalHigh, 2));
     }
     out << "Within 1 % of the least cost (evaluated points): ";
     for (std::size_t i = 0; i < ranges.size(); ++i) out << (i ? ", " : "") << ranges[i];
@@ -122,6 +120,23 @@ std::string ReplicationsText(const ReplicationOutcome& outcome) {
     return text;
 }
 
+std::string ResultTableCsv(const std::vector<PolicyResult>& results) {
+    const auto trimmed = [](const std::string& text) {
+        const auto first = text.find_first_not_of(' ');
+        return first == std::string::npos ? std::string() : text.substr(first);
+    };
+    std::string text = "Policy,Policy parameter,Costs,Inventory,P3,Order volatility\n";
+    for (const PolicyResult& r : results) {
+        const PolicyResultTexts texts = ResultTexts(r);
+        text += std::string(PolicyName(r.kind));
+        for (const std::string* cell :
+             {&texts.parameter, &texts.costs, &texts.inventory, &texts.p3, &texts.volatility})
+            text += "," + trimmed(*cell);
+        text += "\n";
+    }
+    return text;
+}
+
 std::string SearchCsv(const OptimizationOutcome& outcome) {
     std::string text = "policy,parameter,value,valueIs\n";
     for (const PolicyResult& r : outcome.results) {
@@ -138,8 +153,8 @@ std::string CostGridCsvRows(const CostGridOutcome& outcome) {
     std::string rows;
     for (const CostGrid& grid : outcome.grids) {
         for (const SearchPoint& point : grid.points) {
-            rows += std::string(PolicyName(grid.kind)) + "," + json::Number(point.parameter) +
-                    "," + json::Number(point.value) + ",grid cost\n";
+            rows += std::string(PolicyName(grid.kind)) + "," + json::Number(point.parameter) + "," +
+                    json::Number(point.value) + ",grid cost\n";
         }
     }
     return rows;

@@ -25,6 +25,9 @@ std::string PrecisionText(const OptimizationOutcome& outcome);
 std::string CostGridText(const CostGridOutcome& outcome);
 std::string ReplicationsText(const ReplicationOutcome& outcome);
 
+// The policy table as CSV: a head line and a line per result, each figure as its field shows it.
+std::string ResultTableCsv(const std::vector<PolicyResult>& results);
+
 // policy,parameter,value,valueIs: the header and every point each search evaluated.
 std::string SearchCsv(const OptimizationOutcome& outcome);
 // The grids' rows, with valueIs "grid cost".

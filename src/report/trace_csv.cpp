@@ -20,9 +20,10 @@ std::string TraceCsvHeader() {
 std::string TraceCsvRow(const PolicyPeriodView& v) {
     const AverageTexts shown = v.averages.value_or(AverageTexts{});
     return std::to_string(static_cast<long long>(v.period)) + "," + PolicyName(v.kind) + "," +
-           json::Number(v.demand) + "," + json::Number(v.orderPoint) + "," + json::Number(v.inventoryPoint) + "," +
-           json::Number(v.inventoryPosition) + "," + json::Number(v.lost) + "," + Trimmed(shown.averageCosts) +
-           "," + Trimmed(shown.averageInventory) + "," + Trimmed(shown.satisfiedDemand) + "," +
+           json::Number(v.demand) + "," + json::Number(v.orderPoint) + "," +
+           json::Number(v.inventoryPoint) + "," + json::Number(v.inventoryPosition) + "," +
+           json::Number(v.lost) + "," + Trimmed(shown.averageCosts) + "," +
+           Trimmed(shown.averageInventory) + "," + Trimmed(shown.satisfiedDemand) + "," +
            Trimmed(shown.orderVolatility) + "\n";
 }
 

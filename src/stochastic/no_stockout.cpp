@@ -1,8 +1,8 @@
 #include "stochastic/no_stockout.h"
 
-#include "stochastic/two_moment_demand.h"
 #include "stochastic/erlang.h"
 #include "stochastic/no_stockout_steps.h"
+#include "stochastic/two_moment_demand.h"
 
 namespace quendar {
 namespace {

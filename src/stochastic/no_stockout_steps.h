@@ -9,8 +9,8 @@
 #include <type_traits>
 
 #include "common/real.h"
-#include "stochastic/two_moment_demand.h"
 #include "stochastic/erlang_shared_sums.h"
+#include "stochastic/two_moment_demand.h"
 
 namespace quendar::no_stockout {
 

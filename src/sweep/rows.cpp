@@ -69,20 +69,27 @@ const char* const kStateColumns[] = {"onHand",
 
 std::vector<std::string> ResultCells(const PolicyResult& r) {
     const PolicyResultTexts texts = ResultTexts(r);
-    return {json::Number(r.parameter),   json::Number(r.costs),     json::Number(r.inventory),
-            json::Number(r.p3),          json::Number(r.orderVolatility),
-            CsvField(texts.parameter),   CsvField(texts.costs),     CsvField(texts.inventory),
-            CsvField(texts.p3),          CsvField(texts.volatility), std::to_string(r.evaluationRuns),
+    return {json::Number(r.parameter),
+            json::Number(r.costs),
+            json::Number(r.inventory),
+            json::Number(r.p3),
+            json::Number(r.orderVolatility),
+            CsvField(texts.parameter),
+            CsvField(texts.costs),
+            CsvField(texts.inventory),
+            CsvField(texts.p3),
+            CsvField(texts.volatility),
+            std::to_string(r.evaluationRuns),
             CsvField(r.note)};
 }
 
 std::vector<std::string> StateCells(const PolicyState& s, const AverageTexts& shown) {
-    return {json::Number(s.onHand),       json::Number(s.inventoryPosition),
-            json::Number(s.costSum),      json::Number(s.inventorySum),
-            json::Number(s.lostSum),      json::Number(s.demandSum),
-            json::Number(s.orderSum),     json::Number(s.orderSumSq),
-            json::Number(s.orderCount),   json::Number(s.period),
-            CsvField(shown.averageCosts), CsvField(shown.averageInventory),
+    return {json::Number(s.onHand),          json::Number(s.inventoryPosition),
+            json::Number(s.costSum),         json::Number(s.inventorySum),
+            json::Number(s.lostSum),         json::Number(s.demandSum),
+            json::Number(s.orderSum),        json::Number(s.orderSumSq),
+            json::Number(s.orderCount),      json::Number(s.period),
+            CsvField(shown.averageCosts),    CsvField(shown.averageInventory),
             CsvField(shown.satisfiedDemand), CsvField(shown.orderVolatility)};
 }
 

@@ -35,7 +35,8 @@ using ValueLists = std::array<std::vector<Real>, kInputFieldCount>;
 void AppendProduct(const ValueLists& lists, SweepKind kind, std::vector<SweepScenario>& scenarios) {
     std::size_t total = 1;
     for (const InputFieldInfo& info : kInputFields)
-        if (IsSweepInput(info.field, kind)) total *= lists[static_cast<std::size_t>(info.field)].size();
+        if (IsSweepInput(info.field, kind))
+            total *= lists[static_cast<std::size_t>(info.field)].size();
     if (scenarios.size() + total > kMaxScenarios) {
         throw SweepRefused({}, "the sweep has more than 10000000 scenarios");
     }
@@ -177,8 +178,9 @@ std::vector<SweepScenario> SweepScenarios(const SweepSpec& spec) {
     ValueLists lists;
     for (const InputFieldInfo& info : kInputFields) {
         lists[static_cast<std::size_t>(info.field)] =
-            IsSweepInput(info.field, spec.kind) ? ParseGridValues(info.option, spec.Values(info.field))
-                                                : std::vector<Real>{0};
+            IsSweepInput(info.field, spec.kind)
+                ? ParseGridValues(info.option, spec.Values(info.field))
+                : std::vector<Real>{0};
     }
     std::vector<SweepScenario> scenarios;
     if (spec.scenarios.empty()) {
@@ -186,7 +188,8 @@ std::vector<SweepScenario> SweepScenarios(const SweepSpec& spec) {
     } else {
         for (const auto& row : ScenarioFileRows(spec.scenarios, spec.kind)) {
             ValueLists rowLists = lists;
-            for (const auto& [field, value] : row) rowLists[static_cast<std::size_t>(field)] = {value};
+            for (const auto& [field, value] : row)
+                rowLists[static_cast<std::size_t>(field)] = {value};
             AppendProduct(rowLists, spec.kind, scenarios);
         }
     }

@@ -52,11 +52,11 @@ struct BlockingOptimizer {
 
     BlockingOptimizer() {
         bsResult.kind = quendar::PolicyKind::BaseStock;
-        bsResult.parameterText = "  700.00";
-        bsResult.costsText = "   30.25";
-        bsResult.inventoryText = "  250.50";
-        bsResult.p3Text = "0.900";
-        bsResult.volatilityText = "  1.10";
+        bsResult.parameter = 700;
+        bsResult.costs = 30.25L;
+        bsResult.inventory = 250.5L;
+        bsResult.p3 = 0.9L;
+        bsResult.orderVolatility = 1.1L;
     }
 
     quendar::Optimizer function() const {
@@ -889,7 +889,7 @@ void MainWindowTest::optimizationShowsFaultAndNote() {
         [](const quendar::ModelInputs&, const quendar::OptimizationCallbacks& callbacks) {
             quendar::PolicyResult result;
             result.kind = quendar::PolicyKind::FixedP3;
-            result.parameterText = "0.990";
+            result.parameter = 0.99L;
             result.note = "The condition does not change sign below 1.";
             callbacks.onResult(result);
             quendar::OptimizationOutcome outcome;
@@ -966,17 +966,19 @@ void MainWindowTest::optimizationCanBeCancelled() {
 namespace {
 
 // An optimizer that returns the three rows at once, each with the given costs text.
-quendar::Optimizer ImmediateOptimizer(const std::string& costs) {
+// Every policy's result at once: parameter 700 (P3 target 0.95), the given costs, inventory
+// 250.5, P3 0.9 and order volatility 1.1.
+quendar::Optimizer ImmediateOptimizer(quendar::Real costs) {
     return [costs](const quendar::ModelInputs&, const quendar::OptimizationCallbacks&) {
         quendar::OptimizationOutcome outcome;
         for (quendar::PolicyKind kind : quendar::kPolicies) {
             quendar::PolicyResult result;
             result.kind = kind;
-            result.parameterText = kind == quendar::PolicyKind::FixedP3 ? "0.950" : "  700.00";
-            result.costsText = costs;
-            result.inventoryText = "  250.50";
-            result.p3Text = "0.900";
-            result.volatilityText = "  1.10";
+            result.parameter = kind == quendar::PolicyKind::FixedP3 ? 0.95L : 700;
+            result.costs = costs;
+            result.inventory = 250.5L;
+            result.p3 = 0.9L;
+            result.orderVolatility = 1.1L;
             outcome.results.push_back(result);
         }
         return outcome;
@@ -1042,7 +1044,7 @@ void MainWindowTest::bothButtonsRefuseNegativeCostsAlike_data() {
 void MainWindowTest::bothButtonsRefuseNegativeCostsAlike() {
     QFETCH(QString, name);
     QFETCH(QString, text);
-    window->setOptimizer(ImmediateOptimizer("    1.00"));
+    window->setOptimizer(ImmediateOptimizer(1.00L));
     type(name, text);
     click("Button4");
     click("Button1");
@@ -1092,7 +1094,7 @@ void MainWindowTest::staleResultsAreGreyed_data() {
 void MainWindowTest::staleResultsAreGreyed() {
     QFETCH(QString, name);
     QFETCH(QList<int>, staleRows);
-    window->setOptimizer(ImmediateOptimizer("   30.25"));
+    window->setOptimizer(ImmediateOptimizer(30.25L));
     click("Button1");
     QTRY_VERIFY(!window->state().optimizationRunning);
     for (const auto& row : kRowOutputs)
@@ -1124,7 +1126,7 @@ void MainWindowTest::staleResultsAreGreyed() {
 // optimization through the run's stop flag; the window is as it was before, the earlier figures
 // current again.
 void MainWindowTest::cancelEndsALongEvaluationRun() {
-    window->setOptimizer(ImmediateOptimizer("   30.25"));
+    window->setOptimizer(ImmediateOptimizer(30.25L));
     click("Button1");
     QTRY_VERIFY(!window->state().optimizationRunning);
     const QStringList before = snapshot();
@@ -1179,7 +1181,7 @@ void MainWindowTest::averagesOfOtherInputsAreGreyed() {
 }
 
 void MainWindowTest::newOptimizationGreysTheOldRows() {
-    window->setOptimizer(ImmediateOptimizer("   12.00"));
+    window->setOptimizer(ImmediateOptimizer(12.00L));
     click("Button1");
     QTRY_VERIFY(!window->state().optimizationRunning);
     BlockingOptimizer optimizer;
@@ -1412,7 +1414,7 @@ void MainWindowTest::keysRunTheActions() {
     auto* action = window->findChild<QAction*>(actionName);
     QVERIFY(action);
     QCOMPARE(action->shortcut(), keys);
-    window->setOptimizer(ImmediateOptimizer("   30.25"));
+    window->setOptimizer(ImmediateOptimizer(30.25L));
     type("Edit33", "3");
     type("Edit34", "1000");
     button("Button3")->setFocus();
@@ -1436,7 +1438,7 @@ void MainWindowTest::keysRunTheActions() {
 }
 
 void MainWindowTest::copiedTableParsesBack() {
-    window->setOptimizer(ImmediateOptimizer("   30.25"));
+    window->setOptimizer(ImmediateOptimizer(30.25L));
     click("Button1");
     QTRY_VERIFY(!window->state().optimizationRunning);
     window->findChild<QAction*>("CopyTableAction")->trigger();
@@ -1630,7 +1632,7 @@ void MainWindowTest::resultsExportParsesBack_data() {
 
 void MainWindowTest::resultsExportParsesBack() {
     QFETCH(bool, json);
-    window->setOptimizer(ImmediateOptimizer("   30.25"));
+    window->setOptimizer(ImmediateOptimizer(30.25L));
     click("Button1");
     QTRY_VERIFY(!window->state().optimizationRunning);
     QTemporaryDir folder;
@@ -1642,12 +1644,13 @@ void MainWindowTest::resultsExportParsesBack() {
     const char* names[3][5] = {{"Edit4", "Edit15", "Edit18", "Edit21", "Edit24"},
                                {"Edit5", "Edit16", "Edit19", "Edit22", "Edit25"},
                                {"Edit6", "Edit17", "Edit20", "Edit23", "Edit26"}};
+    const QStringList policies = {"BS", "FOQ", "FP3"};
     for (int row = 0; row < 3; ++row) {
         QList<double> values;
         if (json) {
-            const QJsonArray rows = QJsonDocument::fromJson(content).array();
-            QCOMPARE(rows.size(), 3);
-            const QJsonObject object = rows[row].toObject();
+            const QJsonObject document = QJsonDocument::fromJson(content).object();
+            QVERIFY(document.contains("inputs"));
+            const QJsonObject object = document[policies[row]].toObject();
             for (const char* key : {"parameter", "costs", "inventory", "p3", "orderVolatility"})
                 values << object[key].toDouble();
         } else {

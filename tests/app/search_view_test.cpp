@@ -69,7 +69,6 @@ quendar::Optimizer SearchedOptimizer() {
             result.costs = row.costs;
             result.searchPoints = row.points;
             result.searchThreshold = 39;
-            result.parameterText = quendar::FormatFixed(row.parameter, 8, 2);
             outcome.results.push_back(result);
         }
         return outcome;

@@ -26,27 +26,27 @@ TEST(Scenario, ExampleFileHoldsTheDesignTimeTexts) {
 
 TEST(Scenario, SavedFileReadsBackTheSameTexts) {
     ScenarioTexts scenario = DesignTimeScenario();
-    scenario.sdDemand = "30.5";
-    scenario.leadTime = "2.5";
-    scenario.baseStockLevel = " .5 ";  // a field text JSON cannot hold as it is
-    scenario.simulationLength = "-5";
+    scenario[InputField::SdDemand] = "30.5";
+    scenario[InputField::LeadTime] = "2.5";
+    scenario[InputField::BaseStockLevel] = " .5 ";  // a field text JSON cannot hold as it is
+    scenario[InputField::SimulationLength] = "-5";
     const std::string path =
         (std::filesystem::temp_directory_path() / "quendar_scenario_test.json").string();
     ASSERT_FALSE(WriteScenarioFile(path, scenario));
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     const ScenarioReading reading = ReadScenarioFile(path);
     ASSERT_TRUE(reading.scenario) << reading.error;
-    EXPECT_EQ(reading.scenario->sdDemand, "30.5");
-    EXPECT_EQ(reading.scenario->leadTime, "2.5");
-    EXPECT_EQ(reading.scenario->baseStockLevel, "0.5");
-    EXPECT_EQ(reading.scenario->simulationLength, "-5");
+    EXPECT_EQ((*reading.scenario)[InputField::SdDemand], "30.5");
+    EXPECT_EQ((*reading.scenario)[InputField::LeadTime], "2.5");
+    EXPECT_EQ((*reading.scenario)[InputField::BaseStockLevel], "0.5");
+    EXPECT_EQ((*reading.scenario)[InputField::SimulationLength], "-5");
 
     // A refused scenario is not written and leaves the file as it was.
-    scenario.holdingCost = "-1";
+    scenario[InputField::HoldingCost] = "-1";
     const auto refusal = WriteScenarioFile(path, scenario);
     ASSERT_TRUE(refusal);
     EXPECT_NE(refusal->find("h must not be negative"), std::string::npos) << *refusal;
-    EXPECT_EQ(ReadScenarioFile(path).scenario->holdingCost, "1");
+    EXPECT_EQ((*ReadScenarioFile(path).scenario)[InputField::HoldingCost], "1");
     std::filesystem::remove(path);
 }
 

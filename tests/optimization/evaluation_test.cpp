@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "demand_models.h"
 #include "design_time.h"
 #include "stochastic/demand.h"
 
@@ -37,7 +38,7 @@ TEST(EvaluateBaseStock, ZeroLevelLosesEveryDemand) {
     const Real result = EvaluateBaseStock(state, 0);
 
     DemandStreams streams = SeededDemandStreams(6);
-    const DemandModel model = MakeDemandModel(100, 100);
+    const DemandModel model = fixtures::TwoMomentModel(100, 100);
     for (int t = 0; t < 2000; ++t) DrawDemand(model, streams);
     Real expectedCost = 0;
     for (int t = 0; t < 100000; ++t) expectedCost = expectedCost + DrawDemand(model, streams) * 19;

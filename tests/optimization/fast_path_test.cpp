@@ -11,6 +11,7 @@
 #include "model/policy_kind.h"
 #include "optimization/evaluation.h"
 #include "optimization/optimizer.h"
+#include "report/result_texts.h"
 
 namespace quendar {
 namespace {
@@ -105,10 +106,7 @@ Recorded Optimize(const ModelInputs& inputs, const OptimizationLevers& levers,
         if (a.kind != b.kind || !SameBits(a.parameter, b.parameter) ||
             !SameBits(a.costs, b.costs) || !SameBits(a.inventory, b.inventory) ||
             !SameBits(a.p3, b.p3) || !SameBits(a.orderVolatility, b.orderVolatility) ||
-            a.parameterText != b.parameterText || a.costsText != b.costsText ||
-            a.inventoryText != b.inventoryText || a.p3Text != b.p3Text ||
-            a.volatilityText != b.volatilityText || a.evaluationRuns != b.evaluationRuns ||
-            a.note != b.note) {
+            a.evaluationRuns != b.evaluationRuns || a.note != b.note) {
             return fail() << "result " << i;
         }
         // What the searches evaluated, and the statistics of the last run, also agree.
@@ -199,7 +197,9 @@ TEST(RunOptimization, DISABLED_FastPathEqualsTheLiteralPathOnATable) {
         const bool same = SameOptimization(fast, literal);
         std::printf("%s: literal %.2f s, fast %.3f s, %.1f times, P3 %s, %s\n",
                     RowName(row).c_str(), literalSeconds, fastSeconds, literalSeconds / fastSeconds,
-                    fast.outcome.results.size() == 3 ? fast.outcome.results[2].p3Text.c_str() : "-",
+                    fast.outcome.results.size() == 3
+                        ? ResultTexts(fast.outcome.results[2]).p3.c_str()
+                        : "-",
                     same ? "equal" : "DIFFERENT");
         EXPECT_TRUE(same) << RowName(row);
     }

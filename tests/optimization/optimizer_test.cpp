@@ -8,6 +8,7 @@
 
 #include "design_time.h"
 #include "optimization/search.h"
+#include "report/result_texts.h"
 
 namespace quendar {
 namespace {
@@ -29,14 +30,15 @@ TEST(RunOptimization, DesignTimeInputs) {
     const PolicyResult& bs = outcome.results[0];
     const PolicyResult& foq = outcome.results[1];
     const PolicyResult& fp3 = outcome.results[2];
-    EXPECT_EQ(foq.parameterText, "   83.53");
-    EXPECT_EQ(foq.volatilityText, "  0.00");
+    EXPECT_EQ(ResultTexts(foq).parameter, "   83.53");
+    EXPECT_EQ(ResultTexts(foq).volatility, "  0.00");
     for (const PolicyResult& r : outcome.results) {
-        EXPECT_EQ(r.parameterText.size(), r.kind == PolicyKind::FixedP3 ? 5u : 8u);
-        EXPECT_EQ(r.costsText.size(), 8u);
-        EXPECT_EQ(r.inventoryText.size(), 8u);
-        EXPECT_EQ(r.p3Text.size(), 5u);
-        EXPECT_EQ(r.volatilityText.size(), 6u);
+        const PolicyResultTexts texts = ResultTexts(r);
+        EXPECT_EQ(texts.parameter.size(), r.kind == PolicyKind::FixedP3 ? 5u : 8u);
+        EXPECT_EQ(texts.costs.size(), 8u);
+        EXPECT_EQ(texts.inventory.size(), 8u);
+        EXPECT_EQ(texts.p3.size(), 5u);
+        EXPECT_EQ(texts.volatility.size(), 6u);
         EXPECT_EQ(r.note, "");
     }
     EXPECT_GT(bs.orderVolatility, 0);
@@ -85,11 +87,12 @@ TEST(RunOptimization, DesignTimePolicyTableOnTheLiteralPath) {
         const PolicyResult& r = outcome.results[i];
         const char* name = PolicyName(row.kind);
         EXPECT_EQ(r.kind, row.kind) << name;
-        EXPECT_EQ(r.parameterText, row.parameter) << name;
-        EXPECT_EQ(r.costsText, row.costs) << name;
-        EXPECT_EQ(r.inventoryText, row.inventory) << name;
-        EXPECT_EQ(r.p3Text, row.p3) << name;
-        EXPECT_EQ(r.volatilityText, row.volatility) << name;
+        const PolicyResultTexts texts = ResultTexts(r);
+        EXPECT_EQ(texts.parameter, row.parameter) << name;
+        EXPECT_EQ(texts.costs, row.costs) << name;
+        EXPECT_EQ(texts.inventory, row.inventory) << name;
+        EXPECT_EQ(texts.p3, row.p3) << name;
+        EXPECT_EQ(texts.volatility, row.volatility) << name;
         EXPECT_EQ(r.evaluationRuns, row.evaluationRuns) << name;
         EXPECT_EQ(r.note, "") << name;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/fp_faults.h"
+#include "demand_models.h"
 #include "policies/order_rules.h"
 #include "stochastic/demand.h"
 #include "stochastic/no_stockout.h"
@@ -47,7 +48,7 @@ Real CompareOrder(FixedP3OrderRule& rule, const std::vector<Real>& pipeline, std
 
 // A run of the fixed-P3 policy on demands drawn from the usual seeds, every order compared.
 void CompareAlongRun(Real sd, std::int32_t L, Real target, int periods, Comparison& result) {
-    const DemandModel model = MakeDemandModel(100, sd);
+    const DemandModel model = fixtures::TwoMomentModel(100, sd);
     DemandStreams streams = SeededDemandStreams(6);
     std::vector<Real> pipeline(static_cast<std::size_t>(L) + 1, 100);
     Real onHand = 100;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/fp_faults.h"
+#include "demand_models.h"
 
 namespace quendar {
 namespace {
@@ -29,7 +30,7 @@ TEST(DrawDemandSequence, EqualsTheDrawsOneByOne) {
         std::size_t count;
     } table[] = {{0, 300}, {5, 6000}, {10, 3000}, {70.7L, 3000}, {100, 3000}, {400, 3000}};
     for (const auto& row : table) {
-        const DemandModel model = MakeDemandModel(100, row.sd);
+        const DemandModel model = fixtures::TwoMomentModel(100, row.sd);
         for (int threads : {1, 2}) {
             const DemandSequence sequence =
                 DrawDemandSequence(model, SeededDemandStreams(6), row.count, threads);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/exact_math.h"
+#include "demand_models.h"
 #include "model/validation.h"
 
 namespace quendar {
@@ -84,7 +85,7 @@ TEST(FitTwoMoments, FormsAgreeForSmallVariance) {
 }
 
 TEST(DrawDemand, ReturnsTheMeanWithoutDrawingForZeroVariance) {
-    const DemandModel model = MakeDemandModel(100, 0);
+    const DemandModel model = fixtures::TwoMomentModel(100, 0);
     DemandStreams streams = SeededDemandStreams(6);
     const DemandStreams before = streams;
     for (int i = 0; i < 10; ++i) EXPECT_EQ(DrawDemand(model, streams), 100);
@@ -92,15 +93,18 @@ TEST(DrawDemand, ReturnsTheMeanWithoutDrawingForZeroVariance) {
 }
 
 TEST(DrawDemand, TakesOneChoiceAndOnePhaseNumberPerPhase) {
-    const DemandModel model = MakeDemandModel(100, 100 * std::sqrt(0.3L));  // k = 3 or 4 phases
+    const DemandModel model =
+        fixtures::TwoMomentModel(100, 100 * std::sqrt(0.3L));  // k = 3 or 4 phases
     DemandStreams streams = SeededDemandStreams(6);
     RandomStream choice = streams.choiceStream;
     RandomStream phase = streams.phaseStream;
     for (int i = 0; i < 100; ++i) {
         const Real u = DrawUniform(choice);
-        const int n = u < model.fit.mixProb ? model.fit.phasesA : model.fit.phasesB;
+        const int n = u < fixtures::FitOf(model).mixProb ? fixtures::FitOf(model).phasesA
+                                                         : fixtures::FitOf(model).phasesB;
         Real expected = 0;
-        for (int j = 0; j < n; ++j) expected = expected - Ln(DrawUniform(phase)) / model.fit.rate1;
+        for (int j = 0; j < n; ++j)
+            expected = expected - Ln(DrawUniform(phase)) / fixtures::FitOf(model).rate1;
         ASSERT_EQ(DrawDemand(model, streams), expected);
         ASSERT_EQ(streams.phaseStream, phase);
     }
@@ -108,7 +112,7 @@ TEST(DrawDemand, TakesOneChoiceAndOnePhaseNumberPerPhase) {
 
 TEST(DrawDemand, ReproducesMeanAndSquaredCoefficientOfVariation) {
     for (Real a : {0.3L, 1.0L, 2.0L, 4.0L}) {
-        const DemandModel model = MakeDemandModel(100, 100 * std::sqrt(a));
+        const DemandModel model = fixtures::TwoMomentModel(100, 100 * std::sqrt(a));
         DemandStreams streams = SeededDemandStreams(6);
         Real sum = 0, sumSq = 0;
         const int n = 400000;
@@ -144,20 +148,20 @@ std::pair<Real, Real> DrawnMoments(const DemandFit& fit) {
 // demands is never drawn and the demand is the other branch alone, of mean E[D] / 4.
 TEST(DrawDemand, KeepsTheMomentsUpToTheLargestCoefficientOfVariation) {
     for (Real cv = 1; cv <= kMaxDemandCv; cv += 0.25L) {
-        const DemandModel model = MakeDemandModel(100, 100 * cv);
-        const auto [mean, sd] = DrawnMoments(model.fit);
+        const DemandModel model = fixtures::TwoMomentModel(100, 100 * cv);
+        const auto [mean, sd] = DrawnMoments(fixtures::FitOf(model));
         ASSERT_LT(std::fabs(mean / 100 - 1), 1e-3L) << static_cast<double>(cv);
         ASSERT_LT(std::fabs(sd / (100 * cv) - 1), 1e-3L) << static_cast<double>(cv);
     }
-    const auto [mean, sd] = DrawnMoments(MakeDemandModel(100, 1e6L).fit);
+    const auto [mean, sd] = DrawnMoments(fixtures::FitOf(fixtures::TwoMomentModel(100, 1e6L)));
     EXPECT_NEAR(static_cast<double>(mean), 25, 1e-6);
 }
 
 TEST(DrawDemand, ExponentialAtOneTakesTheFirstBranch) {
-    const DemandModel model = MakeDemandModel(100, 100);
-    EXPECT_EQ(model.fit.mixProb, 1);
-    EXPECT_EQ(model.fit.phasesA, 1);
-    EXPECT_EQ(model.fit.rate1, 0.01L);
+    const DemandModel model = fixtures::TwoMomentModel(100, 100);
+    EXPECT_EQ(fixtures::FitOf(model).mixProb, 1);
+    EXPECT_EQ(fixtures::FitOf(model).phasesA, 1);
+    EXPECT_EQ(fixtures::FitOf(model).rate1, 0.01L);
 }
 
 TEST(AddMoments, AddsTheValueAndItsSquare) {

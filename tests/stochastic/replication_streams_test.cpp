@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "demand_models.h"
 #include "stochastic/demand.h"
 #include "stochastic/demand_sequence.h"
 
@@ -46,7 +47,7 @@ TEST(MostDrawsOfRun, BoundsTheDrawsOfEveryRun) {
         {10, {kPeriods, 100 * kPeriods}},
     };
     for (const DrawCase& row : table) {
-        const DemandModel model = MakeDemandModel(100, row.sd);
+        const DemandModel model = fixtures::TwoMomentModel(100, row.sd);
         const RunDraws most = MostDrawsOfRun(model, kPeriods);
         EXPECT_EQ(most, row.most) << "s(D) " << static_cast<double>(row.sd);
         const DemandSequence drawn =

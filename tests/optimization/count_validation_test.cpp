@@ -6,6 +6,8 @@
 
 #include "design_time.h"
 #include "model/validation.h"
+#include "optimization/cost_grid.h"
+#include "optimization/replications.h"
 
 namespace quendar {
 namespace {
