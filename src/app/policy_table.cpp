@@ -13,28 +13,32 @@ namespace quendar {
 
 namespace {
 
-// The numbers of a row's controls (StaticText<n>, Edit<n>), which name them for the window's
-// tests and scripts; a policy without numbers of its own takes names after its table name.
-struct RowNumbers {
+// How a policy's row looks: the numbers of its controls (StaticText<n>, Edit<n>), which name them
+// for the window's tests and scripts, and the hint of its parameter. A policy beyond this list
+// takes names after its table name and its parameter's description as the hint.
+struct RowDesign {
     int title, parameter, costs, inventory, p3, volatility;
     int parameterLabel;  // the label above the parameter; 0: the column's head serves
+    const char* hint;
 };
-constexpr RowNumbers kRowNumbers[] = {
-    {11, 4, 15, 18, 21, 24, 0}, {12, 5, 16, 19, 22, 25, 14}, {13, 6, 17, 20, 23, 26, 15}};
+constexpr RowDesign kRowDesigns[] = {
+    {11, 4, 15, 18, 21, 24, 0,
+     QT_TRANSLATE_NOOP("PolicyTable", "S: order-up-to level of the BS policy, in items")},
+    {12, 5, 16, 19, 22, 25, 14,
+     QT_TRANSLATE_NOOP("PolicyTable",
+                       "Q: order of the FOQ policy in every period, in items per period")},
+    {13, 6, 17, 20, 23, 26, 15,
+     QT_TRANSLATE_NOOP("PolicyTable",
+                       "P3: target non-stockout probability of the FP3 policy, from 0 to below 1")},
+};
+
+RowDesign DesignOf(const PolicyInfo& policy) {
+    const std::size_t index = PolicyIndex(policy.kind);
+    if (index < std::size(kRowDesigns)) return kRowDesigns[index];
+    return {0, 0, 0, 0, 0, 0, 0, FieldInfo(policy.parameterField).description};
+}
 
 }  // namespace
-
-QString PolicyTable::ParameterHint(PolicyKind kind) {
-    switch (kind) {
-        case PolicyKind::BaseStock:
-            return tr("S: order-up-to level of the BS policy, in items");
-        case PolicyKind::OrderQuantity:
-            return tr("Q: order of the FOQ policy in every period, in items per period");
-        case PolicyKind::FixedP3:
-            return tr("P3: target non-stockout probability of the FP3 policy, from 0 to below 1");
-    }
-    return QString::fromLatin1(FieldInfo(Policy(kind).parameterField).description);
-}
 
 PolicyTable::PolicyTable(QWidget* parent) : QGroupBox(parent) {
     auto* grid = new QGridLayout(this);
@@ -61,9 +65,7 @@ PolicyTable::PolicyTable(QWidget* parent) : QGroupBox(parent) {
     int gridRow = 1;
     for (const PolicyInfo& policy : kPolicyTable) {
         const PolicyKind kind = policy.kind;
-        const std::size_t index = PolicyIndex(kind);
-        const RowNumbers numbers =
-            index < std::size(kRowNumbers) ? kRowNumbers[index] : RowNumbers{};
+        const RowDesign numbers = DesignOf(policy);
         const InputFieldInfo& parameter = FieldInfo(policy.parameterField);
         if (numbers.parameterLabel > 0)
             grid->addWidget(MakeLabel(numbers.parameterLabel, tr(parameter.name)), gridRow++, 1,
@@ -71,7 +73,7 @@ PolicyTable::PolicyTable(QWidget* parent) : QGroupBox(parent) {
         Row& r = row(kind);
         r.title = MakeLabel(numbers.title, tr(policy.tableTitle));
         r.parameter = MakeField(numbers.parameter, QString::fromLatin1(parameter.designTimeText),
-                                ParameterHint(kind));
+                                tr(numbers.hint));
         r.costs = MakeOutputField(numbers.costs, tr("Cost per period"));
         r.inventory = MakeOutputField(numbers.inventory, tr("Items"));
         r.p3 = MakeOutputField(numbers.p3, tr("Probability, 0 to 1"));

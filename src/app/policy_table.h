@@ -22,7 +22,6 @@ class PolicyTable : public QGroupBox {
 
     QString parameterText(PolicyKind kind) const;
     QLineEdit* parameterField(PolicyKind kind) const;
-    static QString ParameterHint(PolicyKind kind);
 
     // Greys the figures of a row, or of every row, as no longer belonging to the current inputs;
     // showResult makes a row current again.

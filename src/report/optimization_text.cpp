@@ -128,11 +128,13 @@ std::string ResultTableCsv(const std::vector<PolicyResult>& results) {
     std::string text = "Policy,Policy parameter,Costs,Inventory,P3,Order volatility\n";
     for (const PolicyResult& r : results) {
         const PolicyResultTexts texts = ResultTexts(r);
-        text += std::string(PolicyName(r.kind));
+        text += PolicyName(r.kind);
         for (const std::string* cell :
-             {&texts.parameter, &texts.costs, &texts.inventory, &texts.p3, &texts.volatility})
-            text += "," + trimmed(*cell);
-        text += "\n";
+             {&texts.parameter, &texts.costs, &texts.inventory, &texts.p3, &texts.volatility}) {
+            text += ',';
+            text += trimmed(*cell);
+        }
+        text += '\n';
     }
     return text;
 }

@@ -138,7 +138,11 @@ std::string CsvHeader(SweepKind kind) {
 }
 
 std::string RowPrefix(RowFormat format, const SweepScenario& scenario) {
-    if (format == RowFormat::JsonLines) return "{" + PrefixMembers(scenario).Bare();
+    if (format == RowFormat::JsonLines) {
+        std::string prefix = "{";
+        prefix += PrefixMembers(scenario).Bare();
+        return prefix;
+    }
     std::string prefix = std::to_string(scenario.number) + ",";
     for (const InputFieldInfo& info : kInputFields) {
         if (IsSweepInput(info.field, scenario.kind))
