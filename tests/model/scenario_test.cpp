@@ -40,6 +40,14 @@ TEST(Scenario, SavedFileReadsBackTheSameTexts) {
     EXPECT_EQ((*reading.scenario)[InputField::LeadTime], "2.5");
     EXPECT_EQ((*reading.scenario)[InputField::BaseStockLevel], "0.5");
     EXPECT_EQ((*reading.scenario)[InputField::SimulationLength], "-5");
+    // A number keeps the text it was written with, -0 too.
+    scenario[InputField::OrderQuantity] = "-0";
+    scenario[InputField::TargetP3] = "0.9130";
+    ASSERT_FALSE(WriteScenarioFile(path, scenario));
+    const ScenarioReading again = ReadScenarioFile(path);
+    ASSERT_TRUE(again.scenario) << again.error;
+    EXPECT_EQ((*again.scenario)[InputField::OrderQuantity], "-0");
+    EXPECT_EQ((*again.scenario)[InputField::TargetP3], "0.9130");
 
     // A refused scenario is not written and leaves the file as it was.
     scenario[InputField::HoldingCost] = "-1";
@@ -59,6 +67,10 @@ TEST(Scenario, RefusesWhatItCannotUse) {
     };
     const std::pair<std::string, const char*> cases[] = {
         {"", "not a valid JSON object"},
+        {replaced("\"leadTime\": 4", "\"leadTime\" 4"),
+         "not a valid JSON object: line 5, column 14: unexpected number literal"},
+        {replaced("\"leadTime\": 4", "\"leadTime\": [4]"), "\"leadTime\" must be a number"},
+        {replaced("\"leadTime\": 4", "\"leadTime\": 4, \"leadTime\": 5"), "\"leadTime\" twice"},
         {"[1, 2]", "not a valid JSON object"},
         {good.substr(0, good.size() / 2), "not a valid JSON object"},
         {replaced("\"version\": 1", "\"version\": 2"), "version 2"},

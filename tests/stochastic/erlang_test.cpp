@@ -9,6 +9,7 @@
 #include "common/exact_math.h"
 #include "common/fp_faults.h"
 #include "stochastic/erlang_shared_sums.h"
+#include "ulps.h"
 
 namespace quendar {
 namespace {
@@ -17,7 +18,8 @@ TEST(PartialExpSum, SumsTheSeries) {
     EXPECT_EQ(PartialExpSum(-1, 3), 0);
     EXPECT_EQ(PartialExpSum(0, 3), 1);
     EXPECT_EQ(PartialExpSum(2, 1), 2.5L);
-    EXPECT_NEAR(static_cast<double>(PartialExpSum(60, 2)), std::exp(2.0), 1e-15);
+    // 61 terms, each sum rounded once: within a few units of e^2 correctly rounded.
+    EXPECT_LE(fixtures::UlpDistance(PartialExpSum(60, 2), Exp(2)), 8u);
 }
 
 TEST(ErlangFunctions, OnePhaseIsTheExponential) {
@@ -25,9 +27,10 @@ TEST(ErlangFunctions, OnePhaseIsTheExponential) {
         const Real r = 0.04L;
         const Real e = Exp(-r * x);
         EXPECT_EQ(ErlangTail(1, x, r), e);
-        EXPECT_NEAR(static_cast<double>(ErlangLoss1(1, x, r)), static_cast<double>(e / r), 1e-12);
-        EXPECT_NEAR(static_cast<double>(ErlangLoss2(1, x, r)), static_cast<double>(2 * e / (r * r)),
-                    1e-9);
+        // (1 / r) e against e / r; loss2's three terms cancel to 2 e / r^2, losing a few bits.
+        EXPECT_LE(fixtures::UlpDistance(ErlangLoss1(1, x, r), e / r), 2u) << static_cast<double>(x);
+        EXPECT_LE(fixtures::UlpDistance(ErlangLoss2(1, x, r), 2 * e / (r * r)), 16u)
+            << static_cast<double>(x);
     }
 }
 
@@ -44,7 +47,7 @@ TEST(ErlangFunctions, AtZeroGiveOneAndTheMoments) {
 TEST(ErlangFunctions, AgreeWithTheErlangDistribution) {
     // Erlang(3, 0.5) at x = 4: P(X > 4) = e^-2 (1 + 2 + 2).
     const Real tail = ErlangTail(3, 4, 0.5L);
-    EXPECT_NEAR(static_cast<double>(tail), std::exp(-2.0) * 5, 1e-15);
+    EXPECT_LE(fixtures::UlpDistance(tail, Exp(-2) * 5), 4u);
     // E[(X - x)+] and E[((X - x)+)^2] by numeric integration of the tail.
     const Real loss1 = ErlangLoss1(3, 4, 0.5L);
     const Real loss2 = ErlangLoss2(3, 4, 0.5L);
@@ -60,7 +63,8 @@ TEST(ErlangFunctions, AgreeWithTheErlangDistribution) {
 }
 
 // The three functions of Erlang(k, r) beyond x in 320-bit arithmetic, whose exponent range holds
-// every partial sum: {loss1, loss2, tail}.
+// every partial sum, and the size of the first of the three terms of loss2, which nearly cancel:
+// {loss1, loss2, tail, loss2's first term}.
 std::vector<long double> ReferenceErlang(std::int32_t k, Real x, Real r) {
     mpfr_t z, term, sum, s[4], e, a, b, result;
     mpfr_inits2(320, z, term, sum, s[0], s[1], s[2], s[3], e, a, b, result, (mpfr_ptr)0);
@@ -98,6 +102,8 @@ std::vector<long double> ReferenceErlang(std::int32_t k, Real x, Real r) {
     mpfr_div(a, a, rr, MPFR_RNDN);
     mpfr_div(a, a, rr, MPFR_RNDN);
     mpfr_mul(a, a, s[3], MPFR_RNDN);
+    mpfr_mul(result, a, e, MPFR_RNDN);
+    const long double loss2Term = mpfr_get_ld(result, MPFR_RNDN);
     mpfr_mul(b, xx, kk, MPFR_RNDN);
     mpfr_mul_ui(b, b, 2, MPFR_RNDN);
     mpfr_div(b, b, rr, MPFR_RNDN);
@@ -110,6 +116,7 @@ std::vector<long double> ReferenceErlang(std::int32_t k, Real x, Real r) {
     out.push_back(mpfr_get_ld(result, MPFR_RNDN));
     mpfr_mul(result, s[1], e, MPFR_RNDN);
     out.push_back(mpfr_get_ld(result, MPFR_RNDN));
+    out.push_back(loss2Term);
     mpfr_clears(z, term, sum, s[0], s[1], s[2], s[3], e, a, b, result, rr, xx, kk, (mpfr_ptr)0);
     return out;
 }
@@ -118,13 +125,37 @@ std::vector<long double> ReferenceErlang(std::int32_t k, Real x, Real r) {
 // range (a coefficient of variation of 1 % gives 10 000 phases), while the functions themselves
 // are small numbers. They come out finite, without a fault, close to the exact values, and the
 // same bit for bit from the functions one by one and from the shared sums.
+//
+// Close: the tail and loss1 within 2^17 units in the last place of the 80-bit type (k roundings
+// of the partial sums and the rounding of the exponent -z + c 8192 ln 2 of the scaled exponential
+// add up to 9e4 at 250 000 phases); loss2 is the sum of three terms that nearly cancel, so within
+// 2^17 units of the first of them. The exact bits are those this implementation gives, whose Ln
+// and Exp are correctly rounded and so the same on every processor: any change to the scaled path,
+// such as ln 2 written as a double-precision constant (which moves the tail by 2e6 to 1e8 units),
+// shows in them.
 TEST(ErlangFunctions, BeyondTheRangeOfTheWrittenSums) {
+    constexpr unsigned __int128 kUlps = 1 << 17;
     struct Case {
         std::int32_t k;
         Real x, r;
+        Real bits[3];  // loss1, loss2, tail
     };
-    for (const Case c : {Case{10000, 120, 100}, Case{10000, 150, 100}, Case{10001, 400, 100},
-                         Case{250000, 105, 2500}}) {
+    const Case cases[] = {
+        {10000,
+         120,
+         100,
+         {0x9.6ab96b41fe29bf3p-268L, 0x8.f8234c65f8cd335p-271L, 0x9.dcdd472b1afa9c1p-264L}},
+        {10000,
+         150,
+         100,
+         {0x8.b012d038b5adc9cp-1379L, 0x8.5421e79befb6766p-1383L, 0x9.0f0e5b83ff44246p-1374L}},
+        {10001, 400, 100, {0, 0, 0}},
+        {250000,
+         105,
+         2500,
+         {0xd.a8ddf7ea0815552p-453L, 0xe.9db1430b842c326p-459L, 0xc.bee8c95cb0f178cp-446L}},
+    };
+    for (const Case& c : cases) {
         ClearFloatingPointFaults();
         const Real loss1 = ErlangLoss1(c.k, c.x, c.r);
         const Real loss2 = ErlangLoss2(c.k, c.x, c.r);
@@ -135,9 +166,12 @@ TEST(ErlangFunctions, BeyondTheRangeOfTheWrittenSums) {
         for (int i = 0; i < 3; ++i) {
             ASSERT_TRUE(std::isfinite(got[i]));
             EXPECT_GE(got[i], 0);
-            EXPECT_LE(std::fabs(got[i] - exact[i]), 1e-9L * exact[i] + 1e-4900L)
-                << i << ": " << got[i] << " against " << exact[i];
+            EXPECT_TRUE(fixtures::SameBits(got[i], c.bits[i]))
+                << i << ": " << got[i] << " where this implementation gave " << c.bits[i];
         }
+        EXPECT_LE(fixtures::UlpDistance(loss1, exact[0]), kUlps) << c.k;
+        EXPECT_LE(fixtures::UlpDistance(tail, exact[2]), kUlps) << c.k;
+        EXPECT_LE(std::fabs(loss2 - exact[1]), std::ldexp(exact[3], 17 - 63)) << c.k;
         // One mixture whose branches share the rate, one where they do not.
         const DemandFit shared{0.25L, c.r, c.r, c.k, c.k + 1};
         const DemandFit apart{0.25L, c.r, c.r * 1.01L, c.k, c.k + 1};

@@ -1,0 +1,78 @@
+#include "sweep/rows.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ulps.h"
+
+namespace quendar {
+namespace {
+
+// A scenario's outcome with figures that are no short decimals.
+ScenarioOutcome Outcome() {
+    ScenarioOutcome outcome;
+    Real costs = 1.0L / 3;
+    for (PolicyKind kind : kPolicies) {
+        PolicyResult result;
+        result.kind = kind;
+        result.parameter = 717.3L + costs;
+        result.costs = costs;
+        result.note = "a note, with \"quotes\"";
+        outcome.optimization.results.push_back(result);
+        costs = costs * 1e-300L + 0x1p-70L;
+    }
+    outcome.seconds = 0.25;
+    return outcome;
+}
+
+// The plot reads each policy's cost from the rows a resumed sweep kept: by its column's name in
+// CSV, by its member in JSON Lines, and to the same bits as the outcome the row was written from.
+TEST(SweepRows, CostsReadBackToTheSameBits) {
+    SweepScenario scenario;
+    scenario.number = 3;
+    scenario.inputs.meanDemand = 0.1L;
+    scenario.inputs.sdDemand = 1.0L / 7;
+    const ScenarioOutcome outcome = Outcome();
+    const PerPolicy<std::optional<Real>> expected = OptimalCosts(outcome);
+    for (const RowFormat format : {RowFormat::Csv, RowFormat::JsonLines}) {
+        const std::string row = ScenarioRow(format, scenario, outcome);
+        EXPECT_EQ(row.rfind(RowPrefix(format, scenario), 0), 0u) << row;
+        EXPECT_EQ(RowNumber(format, row), 3u) << row;
+        const PerPolicy<std::optional<Real>> read =
+            OptimalCosts(format, SweepKind::Optimization, row);
+        for (PolicyKind kind : kPolicies) {
+            ASSERT_TRUE(read[PolicyIndex(kind)]) << row;
+            EXPECT_TRUE(fixtures::SameBits(*read[PolicyIndex(kind)], *expected[PolicyIndex(kind)]))
+                << PolicyName(kind) << " in " << row;
+        }
+    }
+    // A refused scenario has no costs.
+    ScenarioOutcome refused;
+    refused.refusal = "E[D] must be greater than 0 (it reads 0).";
+    for (const RowFormat format : {RowFormat::Csv, RowFormat::JsonLines}) {
+        const auto read =
+            OptimalCosts(format, SweepKind::Optimization, ScenarioRow(format, scenario, refused));
+        for (const auto& cost : read) EXPECT_FALSE(cost);
+    }
+}
+
+TEST(SweepRows, CsvHeaderNamesEveryCellOfARow) {
+    SweepScenario scenario;
+    scenario.number = 1;
+    for (const SweepKind kind : {SweepKind::Optimization, SweepKind::Experiment}) {
+        scenario.kind = kind;
+        ScenarioOutcome outcome = kind == SweepKind::Optimization ? Outcome() : ScenarioOutcome{};
+        const std::string header = CsvHeader(kind);
+        const std::string row = ScenarioRow(RowFormat::Csv, scenario, outcome);
+        // The quoted note holds one separator of its own in each of the policies' cells.
+        const auto commas = [](const std::string& text) {
+            return std::count(text.begin(), text.end(), ',');
+        };
+        const long quotedCommas = kind == SweepKind::Optimization ? 3 : 0;
+        EXPECT_EQ(commas(row) - quotedCommas, commas(header)) << row;
+    }
+}
+
+}  // namespace
+}  // namespace quendar
