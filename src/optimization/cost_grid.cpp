@@ -7,6 +7,7 @@
 #include "model/validation.h"
 #include "optimization/evaluation.h"
 #include "optimization/evaluation_on_sequence.h"
+#include "optimization/policy_searches.h"
 #include "optimization/search.h"
 
 namespace quendar {

@@ -11,6 +11,7 @@
 #include "model/policy_kind.h"
 #include "optimization/concurrent_foq_search.h"
 #include "optimization/evaluation_on_sequence.h"
+#include "optimization/policy_searches.h"
 #include "optimization/result_precision.h"
 #include "optimization/search.h"
 #include "stochastic/demand_sequence.h"
@@ -42,84 +43,6 @@ PolicyResult ResultOfLastRun(PolicyKind kind, Real parameter, const PolicyState&
     }
     return result;
 }
-
-namespace {
-
-const char* const kWideningNote = "the widening of the search bracket reached its bound";
-
-// A policy's search done: its result from the last run, and the warm-up of that run.
-struct Searched {
-    PolicyResult result;
-    Real warmUpPeriods = kWarmUpPeriods;
-};
-
-Searched BracketSearched(PolicyKind kind, Real parameter, const BracketOutcome& outcome,
-                         const OptimizationState& state, const SearchRecord& record) {
-    Searched searched{ResultOfLastRun(kind, parameter, state.evaluation.policy),
-                      state.evaluation.warmUpPeriods};
-    if (outcome.wideningBounded) searched.result.note = kWideningNote;
-    searched.result.searchPoints = record.points;
-    return searched;
-}
-
-// The FOQ search the second core made while the BS search ran: its runs taken in order, as if
-// they were made here, and the state it left.
-BracketOutcome TakeConcurrentSearch(OptimizationState& state,
-                                    ConcurrentOrderQuantitySearch& worker) {
-    while (const std::optional<int> flags = worker.NextRun()) {
-        if (*flags != 0) std::feraiseexcept(*flags);
-        state.afterEvaluationRun();
-    }
-    const OptimizationState& searched = worker.State();
-    state.optimalOrderQuantity = searched.optimalOrderQuantity;
-    state.orderQuantitySearch = searched.orderQuantitySearch;
-    state.evaluation.policy = searched.evaluation.policy;
-    state.evaluation.evaluationPipeline = searched.evaluation.evaluationPipeline;
-    if (searched.orderQuantitySearch->recordedInterval) {
-        state.evaluation.intervalRatio = searched.orderQuantitySearch->intervalRatio;
-    }
-    const BracketOutcome outcome = worker.Outcome();
-    if (worker.TrailingFlags() != 0) std::feraiseexcept(worker.TrailingFlags());
-    return outcome;
-}
-
-// The search of one policy's parameter, as each policy is searched; `worker`, when there is one,
-// has made the FOQ search on the second core.
-Searched Search(PolicyKind kind, OptimizationState& state,
-                std::optional<ConcurrentOrderQuantitySearch>& worker) {
-    switch (kind) {
-        case PolicyKind::BaseStock: {
-            const BracketOutcome outcome = OptimizeBaseStock(state);
-            return BracketSearched(kind, state.optimalBaseStockLevel, outcome, state,
-                                   *state.baseStockSearch);
-        }
-        case PolicyKind::OrderQuantity: {
-            BracketOutcome outcome;
-            if (worker) {
-                outcome = TakeConcurrentSearch(state, *worker);
-                worker.reset();
-            } else {
-                outcome = OptimizeOrderQuantity(state);
-            }
-            return BracketSearched(kind, state.optimalOrderQuantity, outcome, state,
-                                   *state.orderQuantitySearch);
-        }
-        case PolicyKind::FixedP3: {
-            const P3SearchOutcome outcome = OptimizeTargetP3(state);
-            Searched searched{
-                ResultOfLastRun(kind, state.evaluation.policy.targetP3, state.evaluation.policy),
-                kP3WarmUpPeriods};
-            searched.result.searchPoints = outcome.steps;
-            searched.result.searchThreshold = outcome.threshold;
-            if (outcome.reachedRangeEnd)
-                searched.result.note = "P3 search reached the end of its range";
-            return searched;
-        }
-    }
-    return {};
-}
-
-}  // namespace
 
 OptimizationOutcome RunOptimization(const ModelInputs& inputs,
                                     const OptimizationCallbacks& callbacks,
@@ -196,7 +119,7 @@ OptimizationOutcome RunOptimization(const ModelInputs& inputs,
                     }
                 }
             }
-            report(Search(kind, state, worker));
+            report(SearchPolicy(kind, state, worker));
         }
 
         for (const auto& [first, second] : kComparedPolicies) {

@@ -12,6 +12,7 @@
 #include "model/validation.h"
 #include "optimization/evaluation.h"
 #include "optimization/evaluation_on_sequence.h"
+#include "optimization/policy_searches.h"
 #include "optimization/result_precision.h"
 #include "stochastic/demand_sequence.h"
 
@@ -20,24 +21,6 @@ namespace {
 
 // Ends the replications between two runs: cancelled, or a fault, or the other thread stopped.
 struct ReplicationsStopped {};
-
-// The run of the policy at `parameter` on the state, as the optimization makes its final run at
-// an optimum; returns the warm-up periods the run made.
-std::size_t MakeRun(EvaluationState& state, PolicyKind kind, Real parameter) {
-    switch (kind) {
-        case PolicyKind::BaseStock:
-            EvaluateBaseStock(state, parameter >= 0 ? parameter : 0);
-            return static_cast<std::size_t>(kWarmUpPeriods);
-        case PolicyKind::OrderQuantity:
-            EvaluateOrderQuantity(state, parameter >= kOrderFloor ? parameter : kOrderFloor);
-            return static_cast<std::size_t>(kWarmUpPeriods);
-        case PolicyKind::FixedP3:
-            state.policy.targetP3 = parameter;
-            EvaluateFixedP3(state, kP3WarmUpPeriods, kMeasuredPeriods);
-            return static_cast<std::size_t>(kP3WarmUpPeriods);
-    }
-    return 0;
-}
 
 // The demands the state's runs face: those drawn once for them, or drawn here where the runs
 // draw their own.
@@ -86,7 +69,7 @@ void MakeReplication(EvaluationState& state, const RunDraws& draws, int r,
     const std::shared_ptr<const DemandSequence> demands = DemandsOfRuns(state);
     out.faultFlags |= std::fetestexcept(kFloatingPointFaults);
     for (const PolicyResult& optimum : optima) {
-        const std::size_t warmUp = MakeRun(state, optimum.kind, optimum.parameter);
+        const std::size_t warmUp = RunAtOptimum(state, optimum.kind, optimum.parameter);
         // A run a flag ended early leaves figures, and perhaps faults, that mean nothing.
         if (RunAbandoned(state)) throw ReplicationsStopped{};
         out.figures.push_back(
@@ -146,7 +129,7 @@ RunFigures EvaluateOnStreams(const ModelInputs& inputs, PolicyKind kind, Real pa
     state.levers = levers;
     state.runStreams = streams;
     const std::shared_ptr<const DemandSequence> demands = DemandsOfRuns(state);
-    const std::size_t warmUp = MakeRun(state, kind, parameter);
+    const std::size_t warmUp = RunAtOptimum(state, kind, parameter);
     return FiguresOfRun(kind, parameter, state, *demands, warmUp);
 }
 

@@ -147,11 +147,6 @@ Real PenalizedCostFOQ(OptimizationState& state, Real orderQuantity) {
     return cost;
 }
 
-Real PenalizedCost(OptimizationState& state, PolicyKind kind, Real parameter) {
-    return kind == PolicyKind::BaseStock ? PenalizedCostBS(state, parameter)
-                                         : PenalizedCostFOQ(state, parameter);
-}
-
 BracketOutcome OptimizeBaseStock(OptimizationState& state) {
     const ModelInputs& inputs = state.evaluation.inputs;
     state.optimalBaseStockLevel =

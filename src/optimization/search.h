@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "common/real.h"
-#include "model/policy_kind.h"
 #include "optimization/evaluation.h"
 #include "optimization/search_point.h"
 
@@ -80,8 +79,6 @@ BracketOutcome BracketSearch(const CostFunction& cost, Real& point, int maxSteps
 // One evaluation run each. Below the lower limit 0 the cost at the limit plus 10 per unit below.
 Real PenalizedCostBS(OptimizationState& state, Real baseStockLevel);
 Real PenalizedCostFOQ(OptimizationState& state, Real orderQuantity);
-// That of the policy, one searched by cost (SearchedByCost).
-Real PenalizedCost(OptimizationState& state, PolicyKind kind, Real parameter);
 
 // Set optimalBaseStockLevel (start (L + 1) E[D], L unrounded) and optimalOrderQuantity (start
 // E[D] / 2, raised to the order floor); the policy's accumulators hold the run at the result.
