@@ -194,12 +194,18 @@ std::string ScenarioRow(RowFormat format, const SweepScenario& scenario,
 }
 
 std::optional<std::size_t> RowNumber(RowFormat format, const std::string& line) {
-    std::size_t at = 0;
     if (format == RowFormat::JsonLines) {
-        const std::string key = "{\"scenario\": ";
-        if (line.compare(0, key.size(), key) != 0) return std::nullopt;
-        at = key.size();
+        // A whole JSON object whose first member is the scenario's number.
+        const json::Reading reading = json::Parse(line);
+        if (!reading.value || !reading.value->IsObject() || reading.value->members.empty())
+            return std::nullopt;
+        const auto& [name, value] = reading.value->members.front();
+        if (name != "scenario" || !value.IsNumber() || !(value.number >= 1) ||
+            value.text.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        return static_cast<std::size_t>(value.number);
     }
+    std::size_t at = 0;
     std::size_t number = 0;
     const std::size_t begin = at;
     while (at < line.size() && line[at] >= '0' && line[at] <= '9') {

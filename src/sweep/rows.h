@@ -28,7 +28,8 @@ std::string RowPrefix(RowFormat format, const SweepScenario& scenario);
 std::string ScenarioRow(RowFormat format, const SweepScenario& scenario,
                         const ScenarioOutcome& outcome);
 
-// The number a row starts with; nothing for a line that is no row.
+// The number a row starts with; nothing for a line that is no row (in JSON Lines, no whole
+// object whose first member is "scenario").
 std::optional<std::size_t> RowNumber(RowFormat format, const std::string& line);
 
 // The rows of an output file that a resumed sweep keeps, by scenario number: every whole line

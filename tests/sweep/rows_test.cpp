@@ -39,6 +39,10 @@ TEST(SweepRows, CostsReadBackToTheSameBits) {
         const std::string row = ScenarioRow(format, scenario, outcome);
         EXPECT_EQ(row.rfind(RowPrefix(format, scenario), 0), 0u) << row;
         EXPECT_EQ(RowNumber(format, row), 3u) << row;
+        // A JSON Lines row cut short is no row.
+        if (format == RowFormat::JsonLines) {
+            EXPECT_FALSE(RowNumber(format, row.substr(0, row.size() / 2)));
+        }
         const PerPolicy<std::optional<Real>> read =
             OptimalCosts(format, SweepKind::Optimization, row);
         for (PolicyKind kind : kPolicies) {
