@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/real.h"
+#include "model/demand_spec.h"
 
 namespace quendar {
 
@@ -16,6 +17,9 @@ struct ModelInputs {
     Real baseStockLevel = 0;  // S
     Real orderQuantity = 0;   // Q
     Real targetP3 = 0;        // P3
+    // The kind of demand distribution; E[D] and s(D) are its mean and standard deviation (for
+    // Poisson and observed demand as CompleteDemandInputs sets them).
+    DemandSpec demand;
     friend bool operator==(const ModelInputs&, const ModelInputs&) = default;
 };
 
@@ -24,6 +28,11 @@ inline constexpr std::int32_t kMaxLeadTime = 1200;
 // The lead time as every use takes it: rounded to the nearest integer, halves to even. Requires a
 // validated input.
 std::int32_t RoundedLeadTime(Real leadTime);
+
+// E[D] and s(D) as the demand's kind has them: for Poisson demand s(D) is the root of E[D], for
+// observed demand both are those of the observations; the two-moment fit and negative binomial
+// demand keep what was entered.
+void CompleteDemandInputs(ModelInputs& inputs);
 
 // The lower limit of every order and of the order quantity the search may choose.
 inline constexpr Real kOrderFloor = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/exact_math.h"
 #include "common/number_text.h"
 #include "model/inputs.h"
 
@@ -60,7 +61,22 @@ Check TooLarge(InputField field, Real x) {
     return std::nullopt;
 }
 
-Check DemandAndLeadTime(const ModelInputs& in, std::int64_t maxPhases, const char* consequence) {
+// What the experiment and the optimization each allow of the demand.
+struct DemandLimits {
+    std::int64_t maxPhases;   // of a draw of the two-moment fit
+    const char* consequence;  // of more phases
+    Real maxLatticeWork;      // of an order of the fixed-P3 rule on a lattice
+    const char* tooSlow;      // the consequence of more
+};
+
+constexpr DemandLimits kExperimentLimits{kMaxExperimentPhases, kExperimentTooSlow,
+                                         kMaxExperimentLatticeWork,
+                                         "a period of the experiment takes too long"};
+constexpr DemandLimits kOptimizationLimits{kMaxOptimizationPhases, kOptimizationRepeats,
+                                           kMaxOptimizationLatticeWork,
+                                           "the optimization takes too long"};
+
+Check PositiveMean(const ModelInputs& in) {
     if (auto m = TooLarge(InputField::MeanDemand, in.meanDemand)) return m;
     if (!(in.meanDemand > 0))
         return Refuse(InputField::MeanDemand, "must be greater than 0", in.meanDemand);
@@ -69,6 +85,11 @@ Check DemandAndLeadTime(const ModelInputs& in, std::int64_t maxPhases, const cha
                       "must be at least 1e-100: the demand model squares it, and a smaller value "
                       "vanishes in the square",
                       in.meanDemand);
+    return std::nullopt;
+}
+
+Check TwoMomentDemand(const ModelInputs& in, const DemandLimits& limits) {
+    if (auto m = PositiveMean(in)) return m;
     if (auto m = Negative(InputField::SdDemand, in.sdDemand)) return m;
     if (in.sdDemand > 0) {
         if (!(in.sdDemand <= kMaxDemandCv * in.meanDemand)) {
@@ -83,21 +104,112 @@ Check DemandAndLeadTime(const ModelInputs& in, std::int64_t maxPhases, const cha
         // The fit's phase count trunc(1 / a), a the squared coefficient of variation.
         const Real ratio = in.sdDemand / in.meanDemand;
         const Real a = ratio * ratio;
+        const std::int64_t maxPhases = limits.maxPhases;
         if (!(1 / a < static_cast<Real>(maxPhases + 1))) {
             const Real least = in.meanDemand / std::sqrt(static_cast<Real>(maxPhases));
             return Refuse(InputField::SdDemand,
                           "must be 0 (demand without variation) or at least " + Shown(least) +
                               ", E[D] / " + Shown(std::sqrt(static_cast<Real>(maxPhases))) +
                               ": with less, each demand is drawn as the sum of more than " +
-                              std::to_string(maxPhases) + " random phases, and " + consequence,
+                              std::to_string(maxPhases) + " random phases, and " +
+                              limits.consequence,
                           in.sdDemand);
         }
     }
+    return std::nullopt;
+}
+
+Check NegativeBinomialDemand(const ModelInputs& in) {
+    if (auto m = PositiveMean(in)) return m;
+    if (auto m = NotFinite(InputField::SdDemand, in.sdDemand)) return m;
+    const Real least = std::sqrt(in.meanDemand);
+    if (!(in.sdDemand > least)) {
+        return Refuse(InputField::SdDemand,
+                      "must be greater than the root of E[D], " + Shown(least) +
+                          ", for negative binomial demand, which varies more than Poisson "
+                          "demand: for s(D) equal to the root of E[D] choose poisson, for less "
+                          "the two-moment fit",
+                      in.sdDemand);
+    }
+    if (!(NegativeBinomialTableLength(in.meanDemand, in.sdDemand) <= kMaxCountTable)) {
+        return Refuse(InputField::SdDemand,
+                      "is too large for negative binomial demand of E[D] " + Shown(in.meanDemand) +
+                          ": its table of probabilities would hold more than 1000000 counts",
+                      in.sdDemand);
+    }
+    return std::nullopt;
+}
+
+Check ObservedDemand(const ModelInputs& in) {
+    const std::shared_ptr<const Observations>& observations = in.demand.observations;
+    if (!observations || observations->values.empty())
+        return InputRefusal{InputField::MeanDemand,
+                            "Observed demand needs a file of observations."};
+    if (!(observations->mean > 0)) {
+        return InputRefusal{InputField::MeanDemand,
+                            "The observed demand must not be 0 in every period: E[D] must be "
+                            "greater than 0."};
+    }
+    if (!(observations->mean <= kLargestValue)) {
+        return InputRefusal{InputField::MeanDemand,
+                            "The observed demand must average at most 1e100 (it averages " +
+                                Shown(observations->mean) + ")."};
+    }
+    return std::nullopt;
+}
+
+// For demand on a lattice: the largest L whose fixed-P3 orders stay within the limit, 0 when not
+// even L = 1 does.
+std::int32_t LongestLatticeLeadTime(const ModelInputs& in, Real maxWork) {
+    std::int32_t longest = 0;
+    while (longest < kMaxLeadTime && LatticeWork(in, longest + 1) <= maxWork) ++longest;
+    return longest;
+}
+
+Check DemandAndLeadTime(const ModelInputs& in, const DemandLimits& limits) {
+    const DemandKind kind = in.demand.kind;
+    Check demand;
+    switch (kind) {
+        case DemandKind::TwoMoment:
+            demand = TwoMomentDemand(in, limits);
+            break;
+        case DemandKind::Poisson:
+            demand = PositiveMean(in);
+            break;
+        case DemandKind::NegativeBinomial:
+            demand = NegativeBinomialDemand(in);
+            break;
+        case DemandKind::Empirical:
+            demand = ObservedDemand(in);
+            break;
+    }
+    if (demand) return demand;
     if (auto m = NotFinite(InputField::LeadTime, in.leadTime)) return m;
     const Real rounded = RoundHalfEven(in.leadTime);
     if (rounded < 1 || rounded > kMaxLeadTime)
         return Refuse(InputField::LeadTime, "must round to a whole number from 1 to 1200",
                       in.leadTime);
+    if (kind != DemandKind::TwoMoment) {
+        const auto L = static_cast<std::int32_t>(rounded);
+        if (!(LatticeWork(in, L) <= limits.maxLatticeWork)) {
+            const std::int32_t longest = LongestLatticeLeadTime(in, limits.maxLatticeWork);
+            const std::string why =
+                std::string(": the fixed-P3 rule computes the stock each order finds exactly, "
+                            "and with more ") +
+                limits.tooSlow;
+            if (longest == 0) {
+                return Refuse(InputField::MeanDemand,
+                              std::string("is too large for ") + DemandInfo(kind).label +
+                                  " demand at any lead time" + why,
+                              in.meanDemand);
+            }
+            return Refuse(InputField::LeadTime,
+                          "must be at most " + std::to_string(longest) + " for " +
+                              DemandInfo(kind).label + " demand of E[D] " +
+                              Shown(in.meanDemand) + why,
+                          in.leadTime);
+        }
+    }
     return std::nullopt;
 }
 
@@ -112,6 +224,33 @@ Check Costs(const ModelInputs& in) {
 
 }  // namespace
 
+Real NegativeBinomialTableLength(Real meanDemand, Real sdDemand) {
+    // The tail falls like (1 - p)^k k^(r - 1); where it reaches 1e-30, k ln(1 - p) is about -69
+    // and more for r above 1.
+    const Real p = meanDemand / (sdDemand * sdDemand);
+    return meanDemand + 80 / -Ln(1 - p) * std::max<Real>(1, Ln(meanDemand + 2));
+}
+
+Real LatticeWork(const ModelInputs& in, std::int32_t L) {
+    Real mean = in.meanDemand;
+    Real sd = in.demand.kind == DemandKind::Poisson ? std::sqrt(in.meanDemand) : in.sdDemand;
+    Real kernel = 0;
+    if (in.demand.kind == DemandKind::Empirical && in.demand.observations) {
+        const Observations& o = *in.demand.observations;
+        Real largest = 0;
+        for (const Real x : o.values) largest = std::max(largest, x);
+        const Real step = o.whole || largest == 0 ? 1 : largest / kObservationGrid;
+        mean = o.mean / step;
+        sd = o.sd / step;
+        kernel = largest / step + 1;
+    } else {
+        kernel = mean + 10 * sd + 10;
+    }
+    const Real periods = static_cast<Real>(L) + 1;
+    const Real stockRange = periods * mean + 6 * sd * std::sqrt(periods);
+    return static_cast<Real>(L) * stockRange * std::min(kernel, mean + 10 * sd + 10);
+}
+
 std::optional<InputRefusal> RefuseFieldText(InputField field, std::string_view text) {
     if (ReadWholeNumber(text)) return std::nullopt;
     return InputRefusal{field, std::string(FieldName(field)) + " must be a number (it reads \"" +
@@ -119,11 +258,11 @@ std::optional<InputRefusal> RefuseFieldText(InputField field, std::string_view t
 }
 
 std::optional<std::string> ValidateDemandAndLeadTime(const ModelInputs& in) {
-    return MessageOf(DemandAndLeadTime(in, kMaxExperimentPhases, kExperimentTooSlow));
+    return MessageOf(DemandAndLeadTime(in, kExperimentLimits));
 }
 
 std::optional<InputRefusal> RefuseExperimentInputs(const ModelInputs& in) {
-    if (auto m = DemandAndLeadTime(in, kMaxExperimentPhases, kExperimentTooSlow)) return m;
+    if (auto m = DemandAndLeadTime(in, kExperimentLimits)) return m;
     if (auto m = Costs(in)) return m;
     if (auto m = Negative(InputField::BaseStockLevel, in.baseStockLevel)) return m;
     if (auto m = TooLarge(InputField::BaseStockLevel, in.baseStockLevel)) return m;
@@ -152,7 +291,7 @@ std::optional<std::string> ValidateSimulationSpeed(Real simulationSpeed) {
 }
 
 std::optional<InputRefusal> RefuseOptimizationInputs(const ModelInputs& in) {
-    if (auto m = DemandAndLeadTime(in, kMaxOptimizationPhases, kOptimizationRepeats)) return m;
+    if (auto m = DemandAndLeadTime(in, kOptimizationLimits)) return m;
     if (auto m = Costs(in)) return m;
     if (!(in.holdingCost > 0))
         return Refuse(InputField::HoldingCost, "must be greater than 0", in.holdingCost);

@@ -42,6 +42,20 @@ inline constexpr Real kMaxDemandCv = 300;
 inline constexpr std::int64_t kMaxExperimentPhases = 10000;
 inline constexpr std::int64_t kMaxOptimizationPhases = 625;
 
+// The work of one order of the fixed-P3 rule for demand on a lattice (counts, observations), in
+// multiplications of the stock's probabilities: the L periods' convolutions of the stock with the
+// demand, over the range the stock spreads over, in lattice steps. Measured: about 1.7 ns a unit
+// of it on the machines of this project, at most. The experiment allows an order 3 ms, the
+// optimization, whose runs ask some 300 000 orders, 0.17 ms.
+Real LatticeWork(const ModelInputs& inputs, std::int32_t L);
+inline constexpr Real kMaxExperimentLatticeWork = 1.5e6L;
+inline constexpr Real kMaxOptimizationLatticeWork = 1e5L;
+
+// The counts the table of a negative binomial of E[D] and s(D) holds, estimated before it is
+// made, and at most how many it may.
+Real NegativeBinomialTableLength(Real meanDemand, Real sdDemand);
+inline constexpr Real kMaxCountTable = 1e6L;
+
 // E[D] from 1e-100 to 1e100; s(D) = 0, or positive, at most kMaxDemandCv E[D] and with at most
 // kMaxExperimentPhases phases; L rounds to 1 .. 1200; every value finite.
 std::optional<std::string> ValidateDemandAndLeadTime(const ModelInputs& inputs);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <cstring>
 
 #include "common/fp_faults.h"
 
@@ -53,6 +54,34 @@ FixedP3OrderRule::FixedP3OrderRule(std::int32_t L, Real targetP3, Real meanDeman
         shortcut_ = true;
     }
     std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+}
+
+FixedP3OrderRule::FixedP3OrderRule(std::int32_t L, Real targetP3, const DemandModel& demand,
+                                   bool allowShortcut)
+    : FixedP3OrderRule(L, targetP3, MeanDemand(demand), SdDemand(demand),
+                       allowShortcut && !LatticeOf(demand)) {
+    lattice_ = LatticeOf(demand);
+}
+
+Real FixedP3OrderRule::LatticeOrder(std::span<const Real> pipeline, Real onHand) {
+    // At most this many states are kept; beyond, the oldest are forgotten all at once.
+    constexpr std::size_t kMostStates = std::size_t{1} << 16;
+    // The ten bytes of each extended value, without the padding that follows them.
+    constexpr std::size_t kBytes = 10;
+    std::string key(kBytes * static_cast<std::size_t>(L_), '\0');
+    std::memcpy(key.data(), &onHand, kBytes);
+    for (std::int32_t j = 1; j < L_; ++j) {
+        std::memcpy(key.data() + kBytes * static_cast<std::size_t>(j),
+                    &pipeline[static_cast<std::size_t>(j)], kBytes);
+    }
+    if (const auto found = latticeOrders_.find(key); found != latticeOrders_.end())
+        return found->second;
+    ++evaluations_;
+    const Real order =
+        LatticeFixedP3Order(CarriedStock(*lattice_, pipeline, L_, onHand), targetP3_, meanDemand_);
+    if (latticeOrders_.size() == kMostStates) latticeOrders_.clear();
+    latticeOrders_.emplace(std::move(key), order);
+    return order;
 }
 
 Real FixedP3OrderRule::Evaluate(Real x) {
@@ -286,6 +315,7 @@ FixedP3Bracket FixedP3OrderRule::ExactBracket() {
 }
 
 Real FixedP3OrderRule::Order(std::span<const Real> pipeline, Real onHand) {
+    if (lattice_) return LatticeOrder(pipeline, onHand);
     pipeline_ = pipeline;
     onHand_ = onHand;
     if (!shortcut_) return ExactBracket().Order(sdDemand_);

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <span>
 #include <utility>
 #include <vector>
@@ -41,10 +43,10 @@ class FixedP3OrderRule {
     // Without allowShortcut every step of the search evaluates F.
     FixedP3OrderRule(std::int32_t L, Real targetP3, Real meanDemand, Real sdDemand,
                      bool allowShortcut = true);
-    // For a policy's demand model (FixedP3Order of policies/order_rules.h).
+    // For a policy's demand model (FixedP3Order of policies/order_rules.h). Demand on a lattice
+    // takes the exact rule (LatticeFixedP3Order), with the orders of the states met before kept.
     FixedP3OrderRule(std::int32_t L, Real targetP3, const DemandModel& demand,
-                     bool allowShortcut = true)
-        : FixedP3OrderRule(L, targetP3, MeanDemand(demand), SdDemand(demand), allowShortcut) {}
+                     bool allowShortcut = true);
 
     // pipeline[1 .. L - 1] are the outstanding orders, onHand the stock after the receipt.
     Real Order(std::span<const Real> pipeline, Real onHand);
@@ -74,6 +76,13 @@ class FixedP3OrderRule {
     std::optional<Located> LocateCrossing();
     std::optional<FixedP3Bracket> Verified(const Located& located);
     FixedP3Bracket ExactBracket();
+
+    Real LatticeOrder(std::span<const Real> pipeline, Real onHand);
+
+    const DemandLattice* lattice_ = nullptr;
+    // The lattice orders by the bits of the state they were found for: onHand and the
+    // outstanding orders. Counts bring the same states back again and again.
+    std::unordered_map<std::string, Real> latticeOrders_;
 
     NoStockoutEvaluator noStockout_;
     std::int32_t L_;

@@ -7,6 +7,7 @@
 #include "model/inputs.h"
 #include "model/policy_kind.h"
 #include "policies/policy_state.h"
+#include "stochastic/carried_stock.h"
 #include "stochastic/demand.h"
 
 namespace quendar {
@@ -33,9 +34,15 @@ Real FixedP3Order(std::span<const Real> pipeline, std::int32_t L, Real targetP3,
 
 // The same order for a policy's demand model: what the rule needs of the demand is its
 // no-stock-out probability F; for the two-moment fit that of stochastic/no_stockout.h, from E[D]
-// and s(D).
+// and s(D); for demand on a lattice F exactly (LatticeFixedP3Order).
 Real FixedP3Order(std::span<const Real> pipeline, std::int32_t L, Real targetP3, Real onHand,
                   const DemandModel& demand);
+
+// The fixed-P3 order for demand on a lattice, whose F is exact and steps up at single points: the
+// least order x with targetP3 < F(x) (0 when that holds at 0), not a midpoint. The search
+// brackets as FixedP3Order does, halves the bracket down to one lattice step and takes the least
+// of the points within where F steps up that suffices.
+Real LatticeFixedP3Order(const CarriedStock& carried, Real targetP3, Real meanDemand);
 
 // The final bracket of the fixed-P3 search, or `zero` when the order 0 already suffices.
 struct FixedP3Bracket {

@@ -5,6 +5,7 @@
 
 #include "common/real.h"
 #include "model/inputs.h"
+#include "stochastic/lattice_demand.h"
 #include "stochastic/random_stream.h"
 #include "stochastic/two_moment_demand.h"
 
@@ -34,21 +35,30 @@ struct UniformsPerDraw {
 // policies/order_rules.h. Each distribution is a form of its own, made from the inputs, and
 // immutable while the simulation runs.
 struct DemandModel {
-    std::variant<TwoMomentDemand> form;
+    std::variant<TwoMomentDemand, CountDemand, ObservedDemand> form;
     friend bool operator==(const DemandModel&, const DemandModel&) = default;
 };
 
-// The demand model of validated inputs.
+// The demand model of validated inputs (with CompleteDemandInputs applied).
 DemandModel MakeDemandModel(const ModelInputs& inputs);
+
+DemandKind KindOf(const DemandModel& model);
 
 Real MeanDemand(const DemandModel& model);
 Real SdDemand(const DemandModel& model);
 
 // One period's demand, advancing the streams.
 inline Real DrawDemand(const DemandModel& model, DemandStreams& streams) {
-    return DrawTwoMomentDemand(std::get<TwoMomentDemand>(model.form), streams.choiceStream,
-                               streams.phaseStream);
+    if (const auto* twoMoment = std::get_if<TwoMomentDemand>(&model.form))
+        return DrawTwoMomentDemand(*twoMoment, streams.choiceStream, streams.phaseStream);
+    if (const auto* counts = std::get_if<CountDemand>(&model.form))
+        return DrawCountDemand(*counts, streams.choiceStream);
+    return DrawObservedDemand(std::get<ObservedDemand>(model.form), streams.choiceStream);
 }
+
+// The lattice the demand takes its values on, for the fixed-P3 rule's exact probability; none
+// for the two-moment fit, whose probability is that of stochastic/no_stockout.h.
+const DemandLattice* LatticeOf(const DemandModel& model);
 
 UniformsPerDraw MostUniformsPerDraw(const DemandModel& model);
 

@@ -93,7 +93,15 @@ DemandSequence DrawDemandSequence(const DemandModel& model, const DemandStreams&
     sequence.start = start;
     sequence.demands.resize(count);
     sequence.phaseDraws.assign(count, 0);
-    DrawTwoMomentSequence(std::get<TwoMomentDemand>(model.form), start, count, threads, sequence);
+    if (const auto* twoMoment = std::get_if<TwoMomentDemand>(&model.form)) {
+        DrawTwoMomentSequence(*twoMoment, start, count, threads, sequence);
+        return sequence;
+    }
+    // The other distributions take one uniform of the choice stream a draw, and none of the
+    // phase stream.
+    DemandStreams streams = start;
+    for (std::size_t t = 0; t < count; ++t) sequence.demands[t] = DrawDemand(model, streams);
+    sequence.choicePerDraw = 1;
     return sequence;
 }
 

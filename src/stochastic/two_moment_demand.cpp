@@ -6,21 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#include "common/whole_part.h"
+
 namespace quendar {
 namespace {
-
-// trunc(q) for 0 <= q < 2^31, without the two switches of the x87 rounding mode that trunc and a
-// conversion each make, which cost more than the rest of a fit: the last place of q + 2^63 is
-// worth 1, so its significand holds q rounded to an integer, lowered by one where it exceeds q.
-std::int32_t TruncateBelow2To31(Real q) {
-    static_assert(sizeof(Real) >= sizeof(std::uint64_t));
-    const Real shifted = q + 0x1p63L;
-    std::uint64_t significand;
-    std::memcpy(&significand, &shifted, sizeof significand);
-    std::int64_t n = static_cast<std::int64_t>(significand - (std::uint64_t{1} << 63));
-    if (static_cast<Real>(n) > q) n = n - 1;
-    return static_cast<std::int32_t>(n);
-}
 
 // The fit of FitTwoMoments; kTruncateQuickly takes trunc(1 / a) without trunc and the conversion
 // where that gives the same phase count.
@@ -41,7 +30,7 @@ void Fit(Real mean, Real cv2, FitForm form, DemandFit& fit) {
     std::int32_t k;
     if (kTruncateQuickly && std::isgreaterequal(quotient, Real{0}) &&
         std::isless(quotient, 2147483647.0L)) {
-        k = TruncateBelow2To31(quotient);
+        k = static_cast<std::int32_t>(WholePart(quotient));
     } else {
         const Real phases = std::trunc(quotient);
         if (!(phases < 2147483647.0L)) {

@@ -124,7 +124,7 @@ TEST(AdvanceOnePeriod, KeepsThePositionEqualToStockPlusPipeline) {
 // Deterministic demand of 100, L = 1 and S = 0: BS never orders, so the stock of 200 after the
 // first receipt lasts two periods and every later period loses the whole demand.
 TEST(AdvanceOnePeriod, LostSalesAreChargedAndNotBackordered) {
-    ModelInputs inputs{100, 0, 1, 1, 19, 0, 100, 0.5L};
+    ModelInputs inputs{100, 0, 1, 1, 19, 0, 100, 0.5L, {}};
     Experiment e = InitiateExperiment(inputs);
     std::vector<PeriodOutcome> outcomes;
     for (int t = 0; t < 5; ++t) outcomes.push_back(AdvanceOnePeriod(e));
@@ -149,7 +149,7 @@ TEST(AdvanceOnePeriod, LostSalesAreChargedAndNotBackordered) {
 // period, each one a stock-out), and the stock held beyond the need stays within the bracket.
 TEST(AdvanceOnePeriod, FixedP3LosesNothingUnderDeterministicDemand) {
     for (const Real target : {0.5L, 0.99999L}) {
-        ModelInputs inputs{100, 0, 4, 1, 19, 0, 100, target};
+        ModelInputs inputs{100, 0, 4, 1, 19, 0, 100, target, {}};
         Experiment e = InitiateExperiment(inputs);
         PeriodOutcome outcome;
         for (int t = 0; t < 300; ++t) outcome = AdvanceOnePeriod(e);
