@@ -14,6 +14,7 @@
 #include "model/input_fields.h"
 #include "model/policy_kind.h"
 #include "model/validation.h"
+#include "report/demand_output.h"
 #include "report/experiment_output.h"
 #include "report/trace_csv.h"
 #include "sweep/scenarios.h"
@@ -25,13 +26,16 @@ using namespace console;
 
 struct ExperimentOptions {
     InputTexts texts;
+    DemandOptions demand;
     std::string scenario;
+    std::optional<ScenarioTexts> scenarioRead;
     bool csv = false;
     bool json = false;
 };
 
 int Run(const ExperimentOptions& o) {
-    const ModelInputs inputs = ParseInputOptions(o.texts, kModelFields);
+    ModelInputs inputs = ParseInputOptions(o.texts, kModelFields);
+    ApplyDemandOptions(o.demand, o.scenarioRead, inputs);
     const std::string& periodsText = o.texts[InputField::SimulationLength];
     const Real periods = ParseOptionNumber("--periods", periodsText);
     if (!(periods >= 1 && periods <= kMaxExperimentPeriods && periods == std::trunc(periods))) {
@@ -88,7 +92,7 @@ int Run(const ExperimentOptions& o) {
         json.Add(ExperimentJsonEnd(e, panels, run.fault));
         json.Write();
     } else if (!o.csv && !run.fault) {
-        WriteToStandardOutput(ExperimentPanelsText(panels));
+        WriteToStandardOutput(DemandText(inputs).value_or("") + ExperimentPanelsText(panels));
     }
     if (run.fault) {
         std::fprintf(stderr, "%s\n", run.fault->c_str());
@@ -108,13 +112,15 @@ void AddExperimentCommand(CLI::App& app) {
     AddInputOptions(*command, options->texts, kModelFields);
     const InputField periods[] = {InputField::SimulationLength};
     AddInputOptions(*command, options->texts, periods, "N");
+    AddDemandOptions(*command, options->demand);
     auto* csv = command->add_flag("--csv", options->csv, "one CSV row per period and policy");
     auto* json = command->add_flag("--json", options->json, "the final state as one JSON object");
     csv->excludes(json);
     AddScenarioOption(*command, options->scenario);
     command->callback([options, command] {
-        if (const auto s =
-                ApplyScenario(*command, options->scenario, options->texts, kModelFields)) {
+        options->scenarioRead =
+            ApplyScenario(*command, options->scenario, options->texts, kModelFields);
+        if (const auto& s = options->scenarioRead) {
             // The scenario's simulation length counts periods as the window's run does.
             const Real length = ReadNumber((*s)[InputField::SimulationLength]);
             FillFromScenario(*command, "--periods", options->texts[InputField::SimulationLength],

@@ -19,6 +19,7 @@
 #include "optimization/cost_grid.h"
 #include "optimization/optimizer.h"
 #include "optimization/replications.h"
+#include "report/demand_output.h"
 #include "report/optimization_json.h"
 #include "report/optimization_text.h"
 
@@ -29,7 +30,9 @@ using namespace console;
 
 struct OptimizeOptions {
     InputTexts texts;
+    DemandOptions demand;
     std::string scenario;
+    std::optional<ScenarioTexts> scenarioRead;
     bool json = false;
     bool searchCsv = false;
     // --grid N and --replications K, as given.
@@ -64,7 +67,8 @@ WorkCallbacks WorkProgress(ProgressLine& progress, const std::string& what,
 }
 
 void RunOptimizeCommand(const OptimizeOptions& options) {
-    const ModelInputs inputs = ParseInputOptions(options.texts, kOptimizationFields);
+    ModelInputs inputs = ParseInputOptions(options.texts, kOptimizationFields);
+    ApplyDemandOptions(options.demand, options.scenarioRead, inputs);
     if (const auto refusal = ValidateOptimizationInputs(inputs)) {
         std::cerr << *refusal << std::endl;
         throw CLI::RuntimeError(kExitRefused);
@@ -90,7 +94,7 @@ void RunOptimizeCommand(const OptimizeOptions& options) {
     const bool plain = !options.json && !options.searchCsv;
     // The plain table goes out a row at a time as the searches end, the rest once all have.
     if (plain) {
-        WriteToStandardOutput(ResultTableHeader());
+        WriteToStandardOutput(DemandText(inputs).value_or("") + ResultTableHeader());
         callbacks.onResult = [&progress](const PolicyResult& result) {
             progress.Clear();
             WriteToStandardOutput(ResultTableRow(result));
@@ -163,6 +167,7 @@ void AddOptimizeCommand(CLI::App& app) {
     CLI::App* command = app.add_subcommand(
         "optimize", "Find each policy's optimal parameter (S, Q, P3 target) by simulation");
     AddInputOptions(*command, options->texts, kOptimizationFields);
+    AddDemandOptions(*command, options->demand);
     CLI::Option* json =
         command->add_flag("--json", options->json, "Print the results as one JSON object");
     command
@@ -189,7 +194,8 @@ void AddOptimizeCommand(CLI::App& app) {
     command->callback([options, command, grid, replications] {
         options->gridGiven = grid->count() > 0;
         options->replicationsGiven = replications->count() > 0;
-        ApplyScenario(*command, options->scenario, options->texts, kOptimizationFields);
+        options->scenarioRead =
+            ApplyScenario(*command, options->scenario, options->texts, kOptimizationFields);
         RunOptimizeCommand(*options);
     });
 }

@@ -62,6 +62,54 @@ std::optional<ScenarioTexts> ApplyScenario(const CLI::App& command, const std::s
     return reading.scenario;
 }
 
+void AddDemandOptions(CLI::App& command, DemandOptions& options) {
+    command
+        .add_option("--demand", options.demand,
+                    "the distribution of demand per review period: " + DemandKindNames() +
+                        " (default two-moment, a fit to E[D] and s(D))")
+        ->type_name("NAME");
+    command
+        .add_option("--demand-file", options.file,
+                    "observed demand, one number a line or CSV with a column \"demand\" (implies "
+                    "--demand empirical)")
+        ->type_name("FILE");
+}
+
+namespace {
+
+[[noreturn]] void Refuse(const std::string& message) {
+    std::cerr << message << std::endl;
+    throw CLI::RuntimeError(kExitRefused);
+}
+
+}  // namespace
+
+void ApplyDemandOptions(const DemandOptions& options,
+                        const std::optional<ScenarioTexts>& scenario, ModelInputs& inputs) {
+    if (scenario) inputs.demand = scenario->demand;
+    if (!options.demand.empty()) {
+        const std::optional<DemandKind> kind = DemandKindNamed(options.demand);
+        if (!kind) {
+            Refuse("--demand: '" + options.demand + "' is no distribution of demand: it is " +
+                   DemandKindNames() + ".");
+        }
+        inputs.demand = {*kind, nullptr, {}};
+        if (*kind == DemandKind::Empirical && options.file.empty())
+            Refuse("--demand empirical needs the observations: --demand-file FILE.");
+    }
+    if (!options.file.empty()) {
+        if (inputs.demand.kind != DemandKind::Empirical && !options.demand.empty()) {
+            Refuse("--demand-file gives observed demand, --demand empirical, not " +
+                   options.demand + ".");
+        }
+        const ObservationsReading reading = ReadObservationsFile(options.file);
+        if (!reading.observations) Refuse(reading.error);
+        inputs.demand = {DemandKind::Empirical,
+                         std::make_shared<const Observations>(*reading.observations), options.file};
+    }
+    CompleteDemandInputs(inputs);
+}
+
 CLI::ValidationError RefusedOption(const SweepRefused& refused) {
     if (refused.Option().empty()) return CLI::ValidationError(refused.Message());
     return CLI::ValidationError(refused.Option(), refused.Message());

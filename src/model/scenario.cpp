@@ -1,6 +1,8 @@
 #include "model/scenario.h"
 
+#include <cmath>
 #include <cstdio>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -42,34 +44,37 @@ ModelInputs ModelInputsOf(const ScenarioTexts& scenario) {
     ModelInputs inputs;
     for (const InputFieldInfo& info : kInputFields)
         if (info.member) inputs.*info.member = ReadNumber(scenario[info.field]);
+    inputs.demand = scenario.demand;
+    CompleteDemandInputs(inputs);
     return inputs;
 }
 
 ScenarioReading ParseScenario(std::string_view text) {
     const json::Reading reading = json::Parse(text);
-    if (!reading.value)
-        return Refused("The scenario is not a valid JSON object: " + reading.error + ".");
+    if (!reading.value) return Refused("The scenario is not a valid JSON object: " + reading.error + ".");
     const json::Value& object = *reading.value;
     if (!object.IsObject()) {
         return Refused(std::string("The scenario is not a valid JSON object: it is ") +
                        json::KindName(object.kind) + ".");
     }
-    // Each field once, a number or a text.
+    const json::Value* version = object.Find("version");
+    const bool second = version && version->text == "2";
+    // Each field once; a number or a text, but for version 2's demand and observations.
     for (std::size_t i = 0; i < object.members.size(); ++i) {
         const auto& [name, value] = object.members[i];
         for (std::size_t j = 0; j < i; ++j)
             if (object.members[j].first == name)
                 return Refused("The scenario has the field \"" + name + "\" twice.");
+        if (second && (name == "demand" || name == "observations")) continue;
         if (value.kind != json::Value::Kind::Number && value.kind != json::Value::Kind::String) {
             return Refused("The scenario's field \"" + name + "\" must be a number (it is " +
                            json::KindName(value.kind) + ").");
         }
     }
-    const json::Value* version = object.Find("version");
     if (!version) return Refused("The scenario has no \"version\" field.");
-    if (version->text != std::to_string(kScenarioVersion))
+    if (version->text != "1" && !second)
         return Refused("The scenario is of version " + version->text +
-                       "; this program reads version " + std::to_string(kScenarioVersion) + ".");
+                       "; this program reads versions 1 and 2.");
     ScenarioTexts scenario;
     for (const InputFieldInfo& info : kInputFields) {
         const json::Value* value = object.Find(info.scenarioKey);
@@ -78,9 +83,42 @@ ScenarioReading ParseScenario(std::string_view text) {
         scenario[info.field] = value->text;
     }
     for (const auto& [name, value] : object.members) {
-        bool known = name == "version";
+        bool known = name == "version" || (second && (name == "demand" || name == "observations"));
         for (const InputFieldInfo& info : kInputFields) known = known || name == info.scenarioKey;
         if (!known) return Refused("The scenario has an unknown field \"" + name + "\".");
+    }
+    if (second) {
+        const json::Value* demand = object.Find("demand");
+        const std::optional<DemandKind> kind =
+            demand && demand->kind == json::Value::Kind::String ? DemandKindNamed(demand->text)
+                                                                : std::nullopt;
+        if (!kind) {
+            return Refused("The scenario of version 2 must name its \"demand\": " +
+                           DemandKindNames() + ".");
+        }
+        scenario.demand.kind = *kind;
+        const json::Value* observations = object.Find("observations");
+        if ((*kind == DemandKind::Empirical) != (observations != nullptr)) {
+            return Refused(*kind == DemandKind::Empirical
+                               ? "The scenario's observed demand has no \"observations\"."
+                               : "The scenario has \"observations\" but its demand is not "
+                                 "empirical.");
+        }
+        if (observations) {
+            std::vector<Real> values;
+            for (const json::Value& item : observations->items) {
+                if (!item.IsNumber() || !(item.number >= 0) || !std::isfinite(item.number)) {
+                    return Refused("The scenario's observations must be numbers, none negative ("
+                                   "observation " +
+                                   std::to_string(values.size() + 1) + " is not).");
+                }
+                values.push_back(item.number);
+            }
+            if (observations->kind != json::Value::Kind::Array || values.empty())
+                return Refused("The scenario's \"observations\" must be an array of numbers.");
+            scenario.demand.observations =
+                std::make_shared<const Observations>(MakeObservations(std::move(values)));
+        }
     }
     if (auto refusal = Refusal(scenario))
         return Refused("The scenario's value is refused: " + *refusal);
@@ -88,14 +126,24 @@ ScenarioReading ParseScenario(std::string_view text) {
 }
 
 std::string FormatScenario(const ScenarioTexts& scenario) {
+    const bool second = scenario.demand.kind != DemandKind::TwoMoment;
     json::Members members;
-    members.Add("version", std::to_string(kScenarioVersion));
+    members.Add("version", second ? "2" : "1");
     for (const InputFieldInfo& info : kInputFields) {
         const std::string text = Trimmed(scenario[info.field]);
         // A text JSON cannot hold as a number is written with every digit of its value.
         const json::Reading number = json::Parse(text);
         const bool plain = number.value && number.value->IsNumber();
         members.Add(info.scenarioKey, plain ? text : json::Number(ReadNumber(text)));
+    }
+    if (second) {
+        members.AddString("demand", DemandInfo(scenario.demand.kind).name);
+        if (scenario.demand.observations) {
+            std::vector<std::string> values;
+            for (const Real x : scenario.demand.observations->values)
+                values.push_back(json::Number(x));
+            members.Add("observations", json::InlineArray(values));
+        }
     }
     return members.Block(2) + "\n";
 }

@@ -11,10 +11,14 @@
 namespace quendar {
 
 // A scenario: the texts of the eight model inputs and of the simulation length and speed, as a
-// small JSON object with a "version" field, e.g. examples/design-time.json. Window and command
-// line read the same files.
+// small JSON object with a "version" field, e.g. examples/design-time.json, and the demand's
+// distribution. Window and command line read the same files. Version 1 knows the two-moment fit
+// alone; version 2 adds "demand", the distribution's name, and for observed demand
+// "observations", the observed values themselves, so that the file stands alone. A scenario is
+// written in the lowest version that holds it.
 struct ScenarioTexts {
     std::array<std::string, kInputFieldCount> texts;
+    DemandSpec demand;
 
     std::string& operator[](InputField field) { return texts[static_cast<std::size_t>(field)]; }
     const std::string& operator[](InputField field) const {
@@ -23,12 +27,13 @@ struct ScenarioTexts {
     friend bool operator==(const ScenarioTexts&, const ScenarioTexts&) = default;
 };
 
-inline constexpr int kScenarioVersion = 1;
+inline constexpr int kScenarioVersion = 2;
 
 // The design-time texts of every field.
 ScenarioTexts DesignTimeScenario();
 
-// The model's inputs the texts stand for, each read as ReadNumber reads a field.
+// The model's inputs the texts stand for, each read as ReadNumber reads a field, with the demand's
+// distribution (CompleteDemandInputs applied).
 ModelInputs ModelInputsOf(const ScenarioTexts& scenario);
 
 // A scenario, or the message why there is none: malformed JSON (with its line and column), another

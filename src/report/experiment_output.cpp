@@ -1,6 +1,7 @@
 #include "report/experiment_output.h"
 
 #include "model/input_fields.h"
+#include "report/demand_output.h"
 #include "report/optimization_json.h"
 
 namespace quendar {
@@ -38,7 +39,9 @@ std::string ExperimentPanelsText(const PerPolicy<PanelTexts>& panels) {
 }
 
 std::string ExperimentJsonStart(const ModelInputs& inputs) {
-    return "{\n  \"inputs\": " + InputsJson(inputs, kModelFields).Inline() + ",\n  \"periods\": [";
+    std::string start = "{\n  \"inputs\": " + InputsJson(inputs, kModelFields).Inline();
+    if (const auto demand = DemandJson(inputs)) start += ",\n  \"demand\": " + *demand;
+    return start + ",\n  \"periods\": [";
 }
 
 std::string ExperimentJsonPeriod(const std::vector<PolicyPeriodView>& views, bool first) {

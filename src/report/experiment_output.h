@@ -23,7 +23,8 @@ struct PanelTexts {
 
 std::string ExperimentPanelsText(const PerPolicy<PanelTexts>& panels);
 
-// The document's start: the inputs and the opening of the periods.
+// The document's start: the inputs, the demand's distribution unless it is the two-moment fit, and
+// the opening of the periods.
 std::string ExperimentJsonStart(const ModelInputs& inputs);
 // One period of every policy: the demand they share, and per policy the order, the inventory
 // position after ordering and at the end, the stock and the lost demand.

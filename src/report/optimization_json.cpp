@@ -2,6 +2,7 @@
 
 #include "model/policy_kind.h"
 #include "optimization/evaluation.h"
+#include "report/demand_output.h"
 #include "report/result_texts.h"
 
 namespace quendar {
@@ -191,6 +192,7 @@ std::string OptimizationDocument(const ModelInputs& inputs, const OptimizationOu
                                  const Members& more) {
     Members document;
     document.Add("inputs", InputsJson(inputs, kOptimizationFields).Inline());
+    if (const auto demand = DemandJson(inputs)) document.Add("demand", *demand);
     document.Append(OptimizationMembers(outcome)).Append(more);
     if (outcome.fault) document.AddString("fault", *outcome.fault);
     return document.Block(2) + "\n";

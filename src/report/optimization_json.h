@@ -37,8 +37,9 @@ json::Members OptimizationMembers(const OptimizationOutcome& outcome);
 std::string CostGridJson(const CostGridOutcome& outcome);
 std::string ReplicationsJson(const ReplicationOutcome& outcome);
 
-// The whole document of `optimize --json`: the inputs, the results, the comparisons, then
-// `more` (the grid, the replications, a fault).
+// The whole document of `optimize --json`: the inputs, the demand's distribution unless it is the
+// two-moment fit, the results, the comparisons, then `more` (the grid, the replications, a
+// fault).
 std::string OptimizationDocument(const ModelInputs& inputs, const OptimizationOutcome& outcome,
                                  const json::Members& more = {});
 
