@@ -26,7 +26,8 @@ struct MenuHandlers {
     std::function<void()> copyTable;
     std::function<void(PolicyKind kind)> copyPanel;
 
-    // The buttons' actions, each as its button does it.
+    // The Run menu: the buttons' actions, each as its button does it, then the work on the last
+    // optimization's results and the end of the running work.
     std::function<void()> optimize;
     std::function<void()> initiateExperiment;
     std::function<void()> nextPeriod;
