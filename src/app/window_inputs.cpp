@@ -59,6 +59,8 @@ QWidget* WindowInputs::buildModelBox() const {
 }
 
 QLineEdit* WindowInputs::field(InputField field) const {
+    for (const PolicyInfo& policy : kPolicyTable)
+        if (policy.parameterField == field) return table->parameterField(policy.kind);
     switch (field) {
         case InputField::MeanDemand:
             return meanDemandEdit;
@@ -70,16 +72,12 @@ QLineEdit* WindowInputs::field(InputField field) const {
             return holdingCostEdit;
         case InputField::PenaltyCost:
             return penaltyCostEdit;
-        case InputField::BaseStockLevel:
-            return table->parameterField(PolicyKind::BaseStock);
-        case InputField::OrderQuantity:
-            return table->parameterField(PolicyKind::OrderQuantity);
-        case InputField::TargetP3:
-            return table->parameterField(PolicyKind::FixedP3);
         case InputField::SimulationLength:
             return lengthEdit;
         case InputField::SimulationSpeed:
             return speedEdit;
+        default:  // a policy's parameter, in the policy table
+            break;
     }
     return meanDemandEdit;
 }
