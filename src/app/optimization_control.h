@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/optimization_task.h"
+#include "app/window_state.h"
+#include "model/inputs.h"
+#include "model/policy_kind.h"
+#include "optimization/optimizer.h"
+
+class QLabel;
+class QMainWindow;
+class QProgressBar;
+class QPushButton;
+
+namespace quendar {
+
+class PolicyTable;
+
+// An optimization and the inputs it ran on.
+struct OptimizationRecord {
+    ModelInputs inputs;
+    OptimizationOutcome outcome;
+};
+
+// The optimization behind "Optimize parameters": runs it as a background OptimizationTask, writes
+// each row it reports into the policy table, and tells on the status line, with the busy indicator
+// and "Cancel optimization" beside it, which policy it searches, how it ended and the notes of the
+// results. Keeps the last optimization that gave any result, for the exports.
+class OptimizationControl : public QObject {
+    Q_OBJECT
+
+  public:
+    struct Hooks {
+        // The window's controls disabled for the optimization (false) and enabled again (true).
+        std::function<void(bool enabled)> setControlsEnabled;
+        // An optimization starts: the search of the last one is no longer the one of the inputs.
+        std::function<void()> started;
+        // It found all three optima, for these inputs.
+        std::function<void(const ModelInputs&, const std::vector<PolicyResult>&)> searchFinished;
+        MessageSink message;
+        Guard guard;
+    };
+
+    OptimizationControl(QMainWindow* window, WindowState& state, PolicyTable* table, QLabel* status,
+                        QProgressBar* busyIndicator, QPushButton* cancelButton, Hooks hooks);
+    // The optimization's thread ends before the controls it reports to are destroyed.
+    ~OptimizationControl() override;
+
+    // The optimization run; by default RunOptimization.
+    void setOptimizer(Optimizer optimizer);
+
+    // The window has read and checked the inputs.
+    void start(const ModelInputs& inputs);
+    // Heard by the optimizer at its next poll; its end comes as a report like any other.
+    void cancel();
+    // Ends the optimization at once, its reports still queued dropped: the window closes.
+    void abandon();
+    bool running() const { return task != nullptr; }
+
+    const std::optional<OptimizationRecord>& last() const { return lastOptimization; }
+
+  private:
+    void showResult(const PolicyResult& result);
+    void showProgress(const OptimizationProgress& progress);
+    void finish(const OptimizationOutcome& outcome);
+    QString summary(const OptimizationOutcome& outcome) const;
+
+    QMainWindow* window;
+    WindowState& state;
+    PolicyTable* table;
+    QLabel* status;
+    QProgressBar* busyIndicator;
+    QPushButton* cancelButton;
+    Hooks hooks;
+
+    Optimizer optimizer;
+    std::unique_ptr<OptimizationTask> task;
+    int taskId = 0;  // tells reports of a finished or abandoned task from the current one
+    ModelInputs runningInputs;
+    PerPolicy<bool> staleBeforeOptimization{};  // the rows' marks when it started
+    std::optional<OptimizationRecord> lastOptimization;
+};
+
+}  // namespace quendar

@@ -1,0 +1,125 @@
+#include "app/scenario_files.h"
+
+#include <QAction>
+#include <QByteArray>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStringList>
+#include <utility>
+
+#include "app/controls.h"
+#include "report/optimization_json.h"
+#include "report/optimization_text.h"
+#include "report/trace_csv.h"
+
+namespace quendar {
+
+ScenarioFiles::ScenarioFiles(QWidget* window, QLabel* status, Hooks hooks)
+    : window(window), status(status), hooks(std::move(hooks)) {}
+
+void ScenarioFiles::setRecentMenu(QMenu* menu) {
+    recentMenu = menu;
+    updateRecentMenu();
+}
+
+bool ScenarioFiles::openScenario(const QString& path) {
+    if (!hooks.mayOpen()) return false;
+    const ScenarioReading reading = ReadScenarioFile(path.toStdString());
+    if (!reading.scenario) {
+        hooks.message(FromStd(reading.error));
+        return false;
+    }
+    hooks.showTexts(*reading.scenario);
+    rememberScenario(path);
+    status->setText(tr("Scenario %1 opened.").arg(QDir::toNativeSeparators(path)));
+    return true;
+}
+
+bool ScenarioFiles::saveScenario(const QString& path) {
+    if (const auto error = WriteScenarioFile(path.toStdString(), hooks.texts())) {
+        hooks.message(FromStd(*error));
+        return false;
+    }
+    rememberScenario(path);
+    status->setText(tr("Scenario saved as %1.").arg(QDir::toNativeSeparators(path)));
+    return true;
+}
+
+bool ScenarioFiles::exportTrace(const QString& path) {
+    return writeWhole(path, TraceCsvHeader() + hooks.trace());
+}
+
+bool ScenarioFiles::exportResults(const QString& path, bool json) {
+    const std::optional<OptimizationRecord>& last = hooks.optimization();
+    if (!last) {
+        hooks.message(tr("Optimize parameters first: there are no results to export."));
+        return false;
+    }
+    return writeWhole(path, json ? OptimizationDocument(last->inputs, last->outcome)
+                                 : ResultTableCsv(last->outcome.results));
+}
+
+bool ScenarioFiles::writeWhole(const QString& path, const std::string& text) {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QByteArray::fromStdString(text));
+        if (file.commit()) return true;
+    }
+    hooks.message(tr("Cannot write %1.").arg(QDir::toNativeSeparators(path)));
+    return false;
+}
+
+void ScenarioFiles::openScenarioFromDialog() {
+    const QString path = QFileDialog::getOpenFileName(window, tr("Open scenario"), {},
+                                                      tr("Scenarios (*.json);;All files (*)"));
+    if (!path.isEmpty()) openScenario(path);
+}
+
+void ScenarioFiles::saveScenarioFromDialog() {
+    const QString path =
+        QFileDialog::getSaveFileName(window, tr("Save scenario"), QStringLiteral("scenario.json"),
+                                     tr("Scenarios (*.json);;All files (*)"));
+    if (!path.isEmpty()) saveScenario(path);
+}
+
+void ScenarioFiles::exportResultsFromDialog(bool json) {
+    const QString path = QFileDialog::getSaveFileName(
+        window, tr("Export optimization results"),
+        json ? QStringLiteral("results.json") : QStringLiteral("results.csv"));
+    if (!path.isEmpty()) exportResults(path, json);
+}
+
+void ScenarioFiles::exportTraceFromDialog() {
+    const QString path = QFileDialog::getSaveFileName(window, tr("Export experiment trace"),
+                                                      QStringLiteral("trace.csv"));
+    if (!path.isEmpty()) exportTrace(path);
+}
+
+void ScenarioFiles::rememberScenario(const QString& path) {
+    QSettings settings;
+    QStringList recent = settings.value(QStringLiteral("recentScenarios")).toStringList();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    recent.removeAll(absolute);
+    recent.prepend(absolute);
+    while (recent.size() > 8) recent.removeLast();
+    settings.setValue(QStringLiteral("recentScenarios"), recent);
+    updateRecentMenu();
+}
+
+void ScenarioFiles::updateRecentMenu() {
+    recentMenu->clear();
+    const QStringList recent = QSettings().value(QStringLiteral("recentScenarios")).toStringList();
+    for (const QString& path : recent) {
+        QAction* a = recentMenu->addAction(QDir::toNativeSeparators(path));
+        connect(a, &QAction::triggered, this,
+                [this, path] { hooks.guard([&] { openScenario(path); }); });
+    }
+    recentMenu->setEnabled(!recent.isEmpty());
+}
+
+}  // namespace quendar

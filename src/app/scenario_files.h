@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "app/optimization_control.h"
+#include "app/window_state.h"
+#include "model/scenario.h"
+
+class QLabel;
+class QMenu;
+class QWidget;
+
+namespace quendar {
+
+// The window's files: scenarios opened into the input fields and saved from them, the recent
+// scenarios (kept in the settings, listed in their menu), and the exports of the last
+// optimization's results and of the current experiment's trace. Every write is whole or nothing.
+class ScenarioFiles : public QObject {
+    Q_OBJECT
+
+  public:
+    struct Hooks {
+        // Whether a scenario may replace the inputs now: not while a run or an optimization works.
+        std::function<bool()> mayOpen;
+        std::function<ScenarioTexts()> texts;  // of the input fields
+        // An opened scenario's texts into the input fields.
+        std::function<void(const ScenarioTexts&)> showTexts;
+        // The CSV lines of the current experiment's periods.
+        std::function<const std::string&()> trace;
+        // The last optimization that gave any result.
+        std::function<const std::optional<OptimizationRecord>&()> optimization;
+        MessageSink message;
+        Guard guard;
+    };
+
+    ScenarioFiles(QWidget* window, QLabel* status, Hooks hooks);
+
+    // Where the recent scenarios are listed, each opening its file.
+    void setRecentMenu(QMenu* menu);
+
+    // A scenario file into the input fields, or a message and nothing changed; the texts of the
+    // fields into a scenario file (a temporary file renamed over it). Both remember the file among
+    // the recent scenarios.
+    bool openScenario(const QString& path);
+    bool saveScenario(const QString& path);
+    // The results of the last optimization, as the policy table shows them (CSV) or as
+    // `quendar-cli optimize --json` writes them.
+    bool exportResults(const QString& path, bool json);
+    // The current experiment's periods as CSV, the lines of quendar-cli experiment --csv.
+    bool exportTrace(const QString& path);
+
+    // The same, the file chosen in a file dialog.
+    void openScenarioFromDialog();
+    void saveScenarioFromDialog();
+    void exportResultsFromDialog(bool json);
+    void exportTraceFromDialog();
+
+  private:
+    // The text written whole to `path`, or a message.
+    bool writeWhole(const QString& path, const std::string& text);
+    void rememberScenario(const QString& path);
+    void updateRecentMenu();
+
+    QWidget* window;
+    QLabel* status;
+    Hooks hooks;
+    QMenu* recentMenu = nullptr;
+};
+
+}  // namespace quendar

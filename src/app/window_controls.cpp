@@ -1,0 +1,139 @@
+#include "app/window_controls.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "app/controls.h"
+#include "app/policy_panel.h"
+#include "app/policy_table.h"
+
+namespace quendar {
+namespace {
+
+// Holds the window's content in its scroll area at no less than the content's minimum size. It has
+// no layout of its own: the wrapped heads' height-for-width would otherwise make the scroll area
+// reserve the height of one word per line.
+class ScrollContent : public QWidget {
+  public:
+    explicit ScrollContent(QWidget* content) : content(content) { content->setParent(this); }
+    QSize sizeHint() const override { return content->sizeHint(); }
+    QSize minimumSizeHint() const override { return content->minimumSizeHint(); }
+
+  protected:
+    void resizeEvent(QResizeEvent*) override { content->setGeometry(rect()); }
+
+  private:
+    QWidget* content;
+};
+
+}  // namespace
+
+void WindowControls::setupUi(QMainWindow* window) {
+    policyTable = new PolicyTable;
+    inputs = std::make_unique<WindowInputs>(policyTable);
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(6, 6, 6, 2);
+    layout->setSpacing(6);
+
+    auto* band = new QHBoxLayout;
+    band->setSpacing(6);
+    band->addWidget(inputs->buildModelBox());
+    band->addWidget(policyTable);
+    band->addWidget(buildButtons(window));
+    band->addStretch(1);  // extra width goes to the charts below, not to the buttons
+    layout->addLayout(band);
+
+    for (PolicyKind kind : kPolicies) {
+        PolicyPanel* panel = new PolicyPanel(kind);
+        panels[PolicyIndex(kind)] = panel;
+        layout->addWidget(panel, 1);
+    }
+    // Below its comfortable size the window scrolls instead of squeezing labels, heads and grids.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("ScrollArea"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(new ScrollContent(central));
+    window->setCentralWidget(scroll);
+    buildStatusBar(window);
+}
+
+QWidget* WindowControls::buildButtons(const QWidget* window) {
+    auto* box = new QGroupBox;
+    auto* grid = new QGridLayout(box);
+    grid->setHorizontalSpacing(8);
+
+    const auto button = [](const QString& name, const QString& caption, const QString& hint) {
+        auto* b = new QPushButton(caption);
+        b->setObjectName(name);
+        b->setToolTip(hint);
+        b->setAutoDefault(false);
+        return b;
+    };
+    optimizeButton = button(QStringLiteral("Button1"), tr("Optimize parameters"),
+                            tr("Simulation-based optimization of the policy parameters"));
+    initiateButton = button(QStringLiteral("Button4"), tr("Initiate experiment"),
+                            tr("Initiates a period-by-period simulation of the policies"));
+    nextButton =
+        button(QStringLiteral("Button3"), tr("Next period"), tr("Moves simulation to next period"));
+    simulationButton = button(QStringLiteral("Button2"), tr("Simulation"),
+                              tr("Automatic simulation over simulation length"));
+    stopButton = button(QStringLiteral("BitBtn2"), tr("Stop"), tr("Stop working with the tool"));
+    stopButton->setIcon(window->style()->standardIcon(QStyle::SP_DialogCloseButton));
+
+    // The run's button also names the way to end a run, so it is as wide as that caption.
+    const int buttonWidth =
+        simulationButton->fontMetrics().horizontalAdvance(tr("Optimize parameters")) + 24;
+    for (QPushButton* b : {optimizeButton, initiateButton, nextButton, simulationButton})
+        b->setMinimumWidth(buttonWidth);
+
+    grid->addWidget(optimizeButton, 0, 0);
+    grid->addWidget(initiateButton, 1, 0);
+    grid->addWidget(nextButton, 2, 0);
+    grid->addWidget(simulationButton, 3, 0);
+    grid->setRowStretch(4, 1);
+
+    auto* run = new QVBoxLayout;
+    run->setSpacing(2);
+    run->addWidget(stopButton, 0, Qt::AlignRight | Qt::AlignTop);
+    run->addStretch(1);
+    run->addWidget(MakeLabel(16, tr("Simulation length")));
+    run->addWidget(inputs->field(InputField::SimulationLength));
+    run->addSpacing(4);
+    run->addWidget(MakeLabel(17, tr("Simulation speed")));
+    run->addWidget(inputs->field(InputField::SimulationSpeed));
+    grid->addLayout(run, 0, 1, 5, 1);
+    grid->setColumnStretch(1, 1);
+    return box;
+}
+
+void WindowControls::buildStatusBar(QMainWindow* window) {
+    statusText = new QLabel;
+    statusText->setObjectName(QStringLiteral("StatusText"));
+    statusText->setIndent(4);
+    busyIndicator = new QProgressBar;
+    busyIndicator->setObjectName(QStringLiteral("OptimizationProgress"));
+    busyIndicator->setRange(0, 0);
+    busyIndicator->setMaximumWidth(160);
+    busyIndicator->hide();
+    cancelButton = new QPushButton(tr("Cancel optimization"));
+    cancelButton->setObjectName(QStringLiteral("CancelOptimization"));
+    cancelButton->setAutoDefault(false);
+    cancelButton->hide();
+    window->statusBar()->addWidget(statusText, 1);
+    window->statusBar()->addPermanentWidget(busyIndicator);
+    window->statusBar()->addPermanentWidget(cancelButton);
+}
+
+}  // namespace quendar

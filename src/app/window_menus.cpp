@@ -1,0 +1,141 @@
+#include "app/window_menus.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <utility>
+
+#include "app/controls.h"
+
+namespace quendar {
+
+WindowMenus::WindowMenus(QMainWindow* window, MenuHandlers handlers, Guard guard)
+    : window(window), handlers(std::move(handlers)), guard(std::move(guard)) {
+    buildFileMenu();
+    buildEditMenu();
+    buildRunMenu();
+    buildHelpMenu();
+}
+
+QAction* WindowMenus::add(QMenu* menu, const QString& name, const QString& text,
+                          const QKeySequence& keys, std::function<void()> handler) {
+    QAction* a = menu->addAction(text);
+    a->setObjectName(name);
+    a->setShortcut(keys);
+    connect(a, &QAction::triggered, this, [this, handler = std::move(handler)] { guard(handler); });
+    return a;
+}
+
+void WindowMenus::buildFileMenu() {
+    QMenu* file = window->menuBar()->addMenu(tr("&File"));
+    file->setObjectName(QStringLiteral("FileMenu"));
+    add(file, QStringLiteral("OpenScenarioAction"), tr("&Open scenario..."), QKeySequence::Open,
+        handlers.openScenario);
+    add(file, QStringLiteral("SaveScenarioAction"), tr("&Save scenario..."), QKeySequence::Save,
+        handlers.saveScenario);
+    buildExportMenu(file);
+    recentMenu = file->addMenu(tr("Recent scenarios"));
+    recentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    file->addSeparator();
+    add(file, QStringLiteral("QuitAction"), tr("&Quit"), QKeySequence::Quit, handlers.quit);
+}
+
+void WindowMenus::buildExportMenu(QMenu* file) {
+    QMenu* exports = file->addMenu(tr("&Export"));
+    exports->setObjectName(QStringLiteral("ExportMenu"));
+    for (PolicyKind kind : kPolicies) {
+        for (bool svg : {false, true})
+            add(exports, QStringLiteral("Export%1%2Action").arg(NameOf(kind), svg ? "Svg" : "Png"),
+                tr("%1 chart as %2...").arg(NameOf(kind), svg ? "SVG" : "PNG"), {},
+                [this, kind, svg] { handlers.exportChart(kind, svg); });
+    }
+    exports->addSeparator();
+    add(exports, QStringLiteral("ExportTraceAction"), tr("Experiment trace as CSV..."), {},
+        handlers.exportTrace);
+    for (bool json : {false, true})
+        add(exports,
+            json ? QStringLiteral("ExportResultsJsonAction")
+                 : QStringLiteral("ExportResultsCsvAction"),
+            tr("Optimization results as %1...").arg(json ? "JSON" : "CSV"), {},
+            [this, json] { handlers.exportResults(json); });
+}
+
+void WindowMenus::buildEditMenu() {
+    QMenu* edit = window->menuBar()->addMenu(tr("&Edit"));
+    edit->setObjectName(QStringLiteral("EditMenu"));
+    add(edit, QStringLiteral("CopyTableAction"), tr("&Copy policy table"),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), handlers.copyTable);
+    for (PolicyKind kind : kPolicies)
+        add(edit, QStringLiteral("Copy%1PanelAction").arg(NameOf(kind)),
+            tr("Copy %1 averages and outstanding orders").arg(NameOf(kind)), {},
+            [this, kind] { handlers.copyPanel(kind); });
+}
+
+// The actions of the buttons, with keys; a button that does not answer now ignores its key.
+void WindowMenus::buildRunMenu() {
+    QMenu* run = window->menuBar()->addMenu(tr("&Run"));
+    run->setObjectName(QStringLiteral("RunMenu"));
+    add(run, QStringLiteral("OptimizeAction"), tr("Optimize parameters"), Qt::Key_F5,
+        handlers.optimize);
+    add(run, QStringLiteral("InitiateAction"), tr("Initiate experiment"),
+        QKeySequence(Qt::CTRL | Qt::Key_I), handlers.initiateExperiment);
+    // N while a button has the focus; F7 from anywhere, a field included.
+    add(run, QStringLiteral("NextAction"), tr("Next period"), Qt::Key_N, handlers.nextPeriod)
+        ->setShortcuts({QKeySequence(Qt::Key_N), QKeySequence(Qt::Key_F7)});
+    add(run, QStringLiteral("SimulationAction"), tr("Simulation"), Qt::Key_F6,
+        handlers.toggleSimulation);
+    run->addSeparator();
+    add(run, QStringLiteral("SearchViewAction"), tr("Search view"), Qt::Key_F8,
+        handlers.openSearchView);
+    add(run, QStringLiteral("CostGridAction"), tr("Cost grid..."),
+        QKeySequence(Qt::CTRL | Qt::Key_G), handlers.evaluateCostGrid);
+    add(run, QStringLiteral("OutOfSampleAction"), tr("Out-of-sample check..."),
+        QKeySequence(Qt::CTRL | Qt::Key_K), handlers.runOutOfSampleCheck);
+    run->addSeparator();
+    add(run, QStringLiteral("CancelAction"), tr("Cancel optimization or simulation"),
+        Qt::Key_Escape, handlers.endWork);
+}
+
+void WindowMenus::buildHelpMenu() {
+    QMenu* help = window->menuBar()->addMenu(tr("&Help"));
+    help->setObjectName(QStringLiteral("HelpMenu"));
+    add(help, QStringLiteral("GuideAction"), tr("&Guide"), QKeySequence::HelpContents,
+        [this] { QMessageBox::information(window, tr("Guide"), GuideText()); });
+    add(help, QStringLiteral("AboutAction"), tr("&About"), {}, [this] {
+        QMessageBox::about(window, tr("About Quendar model"),
+                           tr("Quendar model %1\n\nA periodic-review inventory system with lost "
+                              "sales: the BS, FOQ and FP3 policies, run period by period or "
+                              "optimized by simulation.")
+                               .arg(QStringLiteral(QUENDAR_VERSION)));
+    });
+}
+
+QString WindowMenus::GuideText() {
+    return tr(
+        "The policies\n"
+        "BS (base stock): each period orders up to the level S.\n"
+        "FOQ (fixed order quantity): orders Q every period.\n"
+        "FP3 (fixed P3): orders what keeps the non-stockout probability at the target P3.\n\n"
+        "A period\n"
+        "The order due arrives, the policy places its order, demand is met from stock and what "
+        "cannot be met is lost; holding cost h is paid per item left at the end of the period, "
+        "penalty cost p per item lost. An order arrives L periods after it is placed.\n\n"
+        "The figures\n"
+        "Costs: average holding and penalty cost per period. Inventory: average stock at the end "
+        "of a period, in items. P3: share of periods without a stockout. Order volatility: "
+        "standard deviation of the orders over their mean. Sat. demand: percent of demand met. "
+        "The averages of an experiment appear from period 4 on.\n\n"
+        "After an optimization\n"
+        "Search view shows the cost of every S and Q the searches evaluated and the interval "
+        "ratio of every step of the P3 search. Cost grid evaluates the cost at evenly spaced S "
+        "and Q across what each search evaluated. Out-of-sample check runs each policy at its "
+        "optimum on further, independent demand sequences: the optimum's cost in the "
+        "optimization is biased low, having been chosen on one sequence.\n\n"
+        "Keys\n"
+        "F5 optimize, Ctrl+I initiate, N or F7 next period, F6 simulation, Esc cancel, "
+        "F8 search view, Ctrl+G cost grid, Ctrl+K out-of-sample check.");
+}
+
+}  // namespace quendar

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "app/window_state.h"
+#include "model/policy_kind.h"
+
+class QAction;
+class QMainWindow;
+class QMenu;
+
+namespace quendar {
+
+// What the window's menus do: every action but the guide and "About" is the window's.
+struct MenuHandlers {
+    std::function<void()> openScenario;
+    std::function<void()> saveScenario;
+    std::function<void(PolicyKind kind, bool svg)> exportChart;
+    std::function<void()> exportTrace;
+    std::function<void(bool json)> exportResults;
+    std::function<void()> quit;
+
+    std::function<void()> copyTable;
+    std::function<void(PolicyKind kind)> copyPanel;
+
+    // The Run menu: the buttons' actions, each as its button does it, then the work on the last
+    // optimization's results and the end of the running work.
+    std::function<void()> optimize;
+    std::function<void()> initiateExperiment;
+    std::function<void()> nextPeriod;
+    std::function<void()> toggleSimulation;
+    std::function<void()> openSearchView;
+    std::function<void()> evaluateCostGrid;
+    std::function<void()> runOutOfSampleCheck;
+    std::function<void()> endWork;  // cancels the optimization or ends the automatic run
+};
+
+// The window's menu bar, File, Edit, Run and Help, with the actions' names and keys; each action
+// runs its handler through the window's guard.
+class WindowMenus : public QObject {
+    Q_OBJECT
+
+  public:
+    WindowMenus(QMainWindow* window, MenuHandlers handlers, Guard guard);
+
+    // File > Recent scenarios, which the window's files fill.
+    QMenu* recentScenarios() const { return recentMenu; }
+
+  private:
+    QAction* add(QMenu* menu, const QString& name, const QString& text, const QKeySequence& keys,
+                 std::function<void()> handler);
+    void buildFileMenu();
+    void buildExportMenu(QMenu* file);
+    void buildEditMenu();
+    void buildRunMenu();
+    void buildHelpMenu();
+    static QString GuideText();
+
+    QMainWindow* window;
+    MenuHandlers handlers;
+    Guard guard;
+    QMenu* recentMenu = nullptr;
+};
+
+}  // namespace quendar
