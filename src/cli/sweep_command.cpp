@@ -52,7 +52,7 @@ void RunSweepCommand(const SweepOptions& options) {
     try {
         prepared = PrepareSweep(spec, kCanDraw);
         if (spec.resume) std::cerr << ResumingText(*prepared) << std::endl;
-        sink.emplace(spec.output, prepared->format, prepared->scenarios.front().kind, spec.resume);
+        sink.emplace(spec.output, prepared->layout, spec.resume);
     } catch (const SweepRefused& refused) {
         throw RefusedOption(refused);
     }

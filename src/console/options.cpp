@@ -84,8 +84,8 @@ namespace {
 
 }  // namespace
 
-void ApplyDemandOptions(const DemandOptions& options,
-                        const std::optional<ScenarioTexts>& scenario, ModelInputs& inputs) {
+void ApplyDemandOptions(const DemandOptions& options, const std::optional<ScenarioTexts>& scenario,
+                        ModelInputs& inputs) {
     if (scenario) inputs.demand = scenario->demand;
     if (!options.demand.empty()) {
         const std::optional<DemandKind> kind = DemandKindNamed(options.demand);

@@ -60,12 +60,12 @@ struct DemandOptions {
 };
 void AddDemandOptions(CLI::App& command, DemandOptions& options);
 
-// The demand the options give into `inputs`, else the scenario's, else the two-moment fit; then E[D]
-// and s(D) as the distribution has them (CompleteDemandInputs). An unknown name, a file that
+// The demand the options give into `inputs`, else the scenario's, else the two-moment fit; then
+// E[D] and s(D) as the distribution has them (CompleteDemandInputs). An unknown name, a file that
 // cannot be read or a name that contradicts the file prints its message and ends the command with
 // kExitRefused.
-void ApplyDemandOptions(const DemandOptions& options,
-                        const std::optional<ScenarioTexts>& scenario, ModelInputs& inputs);
+void ApplyDemandOptions(const DemandOptions& options, const std::optional<ScenarioTexts>& scenario,
+                        ModelInputs& inputs);
 
 // A refused sweep as the command line reports a bad option.
 CLI::ValidationError RefusedOption(const SweepRefused& refused);

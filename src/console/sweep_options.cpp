@@ -27,6 +27,16 @@ void AddSweepOptions(CLI::App& command, SweepOptions& options) {
             addValues(info)->needs(experiment);
         }
     }
+    command
+        .add_option("--demand", options.spec.demand,
+                    "the distributions of demand, names separated by commas: " + DemandKindNames() +
+                        " (default two-moment)")
+        ->type_name("NAMES");
+    command
+        .add_option("--demand-file", options.spec.demandFile,
+                    "observed demand for the distribution empirical, one number a line or CSV with "
+                    "a column \"demand\"")
+        ->type_name("FILE");
     command.add_option("--scenarios", options.spec.scenarios,
                        "a .csv or .jsonl file of scenarios, one a row; an input it does not give "
                        "takes the option's values");

@@ -83,8 +83,8 @@ ObservationsReading ParseObservations(std::string_view text) {
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = text.find('\n', start);
-        const std::string line(
-            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        const std::string line(text.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start));
         start = end == std::string_view::npos ? text.size() : end + 1;
         ++lineNumber;
         if (Trimmed(line).empty()) continue;
@@ -105,8 +105,9 @@ ObservationsReading ParseObservations(std::string_view text) {
         }
         const std::size_t c = column.value_or(0);
         if (!column && cells.size() > 1) {
-            return {std::nullopt, LineText(lineNumber) + "one number a line, or a header naming "
-                                                         "the column \"demand\", is expected"};
+            return {std::nullopt, LineText(lineNumber) +
+                                      "one number a line, or a header naming "
+                                      "the column \"demand\", is expected"};
         }
         if (c >= cells.size() || !IsWholeNumber(cells[c])) {
             return {std::nullopt, LineText(lineNumber) + "\"" + (c < cells.size() ? cells[c] : "") +

@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <utility>
 
@@ -51,7 +51,8 @@ ModelInputs ModelInputsOf(const ScenarioTexts& scenario) {
 
 ScenarioReading ParseScenario(std::string_view text) {
     const json::Reading reading = json::Parse(text);
-    if (!reading.value) return Refused("The scenario is not a valid JSON object: " + reading.error + ".");
+    if (!reading.value)
+        return Refused("The scenario is not a valid JSON object: " + reading.error + ".");
     const json::Value& object = *reading.value;
     if (!object.IsObject()) {
         return Refused(std::string("The scenario is not a valid JSON object: it is ") +
@@ -89,12 +90,12 @@ ScenarioReading ParseScenario(std::string_view text) {
     }
     if (second) {
         const json::Value* demand = object.Find("demand");
-        const std::optional<DemandKind> kind =
-            demand && demand->kind == json::Value::Kind::String ? DemandKindNamed(demand->text)
-                                                                : std::nullopt;
+        const std::optional<DemandKind> kind = demand && demand->kind == json::Value::Kind::String
+                                                   ? DemandKindNamed(demand->text)
+                                                   : std::nullopt;
         if (!kind) {
-            return Refused("The scenario of version 2 must name its \"demand\": " +
-                           DemandKindNames() + ".");
+            return Refused(
+                "The scenario of version 2 must name its \"demand\": " + DemandKindNames() + ".");
         }
         scenario.demand.kind = *kind;
         const json::Value* observations = object.Find("observations");
@@ -108,9 +109,10 @@ ScenarioReading ParseScenario(std::string_view text) {
             std::vector<Real> values;
             for (const json::Value& item : observations->items) {
                 if (!item.IsNumber() || !(item.number >= 0) || !std::isfinite(item.number)) {
-                    return Refused("The scenario's observations must be numbers, none negative ("
-                                   "observation " +
-                                   std::to_string(values.size() + 1) + " is not).");
+                    return Refused(
+                        "The scenario's observations must be numbers, none negative ("
+                        "observation " +
+                        std::to_string(values.size() + 1) + " is not).");
                 }
                 values.push_back(item.number);
             }

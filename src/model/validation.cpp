@@ -194,8 +194,9 @@ Check DemandAndLeadTime(const ModelInputs& in, const DemandLimits& limits) {
         if (!(LatticeWork(in, L) <= limits.maxLatticeWork)) {
             const std::int32_t longest = LongestLatticeLeadTime(in, limits.maxLatticeWork);
             const std::string why =
-                std::string(": the fixed-P3 rule computes the stock each order finds exactly, "
-                            "and with more ") +
+                std::string(
+                    ": the fixed-P3 rule computes the stock each order finds exactly, "
+                    "and with more ") +
                 limits.tooSlow;
             if (longest == 0) {
                 return Refuse(InputField::MeanDemand,
@@ -205,8 +206,8 @@ Check DemandAndLeadTime(const ModelInputs& in, const DemandLimits& limits) {
             }
             return Refuse(InputField::LeadTime,
                           "must be at most " + std::to_string(longest) + " for " +
-                              DemandInfo(kind).label + " demand of E[D] " +
-                              Shown(in.meanDemand) + why,
+                              DemandInfo(kind).label + " demand of E[D] " + Shown(in.meanDemand) +
+                              why,
                           in.leadTime);
         }
     }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,40 +37,89 @@ using namespace console;
 
 enum Tag : int { kWork = 1, kStop = 2, kRow = 3 };
 
-// A scenario as rank 0 hands it to a worker: its number and kind, the rows' format and the value
-// of every input field, those the scenario does not read included. Every rank runs the same
-// program on the same kind of machine, so the bytes of an 80-bit number mean the same on both
-// ends.
+// A scenario as rank 0 hands it to a worker: its number and kind, the rows' layout, the demand's
+// distribution and the value of every input field, those the scenario does not read included.
+// Every rank runs the same program on the same kind of machine, so the bytes of an 80-bit number
+// mean the same on both ends.
 struct WireScenario {
     std::uint64_t number = 0;
     std::int32_t kind = 0;
     std::int32_t format = 0;
+    std::int32_t demandColumn = 0;
+    std::int32_t demand = 0;
     Real values[kInputFieldCount] = {};
 };
 
-WireScenario ToWire(const SweepScenario& s, RowFormat format) {
+WireScenario ToWire(const SweepScenario& s, const RowLayout& layout) {
     WireScenario w;
     w.number = s.number;
     w.kind = static_cast<std::int32_t>(s.kind);
-    w.format = static_cast<std::int32_t>(format);
+    w.format = static_cast<std::int32_t>(layout.format);
+    w.demandColumn = layout.demandColumn ? 1 : 0;
+    w.demand = static_cast<std::int32_t>(s.inputs.demand.kind);
     for (const InputFieldInfo& info : kInputFields) {
         if (info.key) w.values[static_cast<std::size_t>(info.field)] = InputOf(s, info.field);
     }
     return w;
 }
 
-SweepScenario FromWire(const WireScenario& w) {
+// The observations of the sweep's observed demand, which every scenario of it shares.
+struct SharedObservations {
+    std::shared_ptr<const Observations> observations;
+    std::string file;
+};
+
+SweepScenario FromWire(const WireScenario& w, const SharedObservations& shared) {
     SweepScenario s;
     s.number = w.number;
     s.kind = static_cast<SweepKind>(w.kind);
     for (const InputFieldInfo& info : kInputFields) {
         if (info.key) SetInput(s, info.field, w.values[static_cast<std::size_t>(info.field)]);
     }
+    s.inputs.demand.kind = static_cast<DemandKind>(w.demand);
+    if (s.inputs.demand.kind == DemandKind::Empirical) {
+        s.inputs.demand.observations = shared.observations;
+        s.inputs.demand.source = shared.file;
+    }
     return s;
 }
 
+RowLayout LayoutOf(const WireScenario& w) {
+    return {static_cast<RowFormat>(w.format), static_cast<SweepKind>(w.kind), w.demandColumn != 0};
+}
+
+// Rank 0 sends the observations of observed demand, if any, to every rank, once: their count,
+// the 80-bit values and the file's name.
+SharedObservations ShareObservations(int rank, const PreparedSweep& sweep) {
+    SharedObservations shared;
+    std::uint64_t count = 0;
+    std::vector<Real> values;
+    std::string file;
+    if (rank == 0) {
+        for (const SweepScenario& s : sweep.scenarios) {
+            if (s.inputs.demand.observations) {
+                values = s.inputs.demand.observations->values;
+                file = s.inputs.demand.source;
+                count = values.size();
+                break;
+            }
+        }
+    }
+    MPI_Bcast(&count, 1, MPI_UINT64_T, 0, MPI_COMM_WORLD);
+    if (count == 0) return shared;
+    values.resize(count);
+    MPI_Bcast(values.data(), static_cast<int>(count * sizeof(Real)), MPI_BYTE, 0, MPI_COMM_WORLD);
+    std::uint64_t length = file.size();
+    MPI_Bcast(&length, 1, MPI_UINT64_T, 0, MPI_COMM_WORLD);
+    file.resize(length);
+    MPI_Bcast(file.data(), static_cast<int>(length), MPI_CHAR, 0, MPI_COMM_WORLD);
+    shared.observations = std::make_shared<const Observations>(MakeObservations(std::move(values)));
+    shared.file = file;
+    return shared;
+}
+
 // Runs what rank 0 hands out until it says stop: each row goes back whole.
-void Work() {
+void Work(const SharedObservations& shared) {
     // Ctrl+C reaches every rank; a worker finishes its scenario, rank 0 stops handing out more.
     std::signal(SIGINT, SIG_IGN);
     std::string row;
@@ -79,14 +129,15 @@ void Work() {
         MPI_Status status;
         MPI_Recv(&wire, sizeof wire, MPI_BYTE, 0, MPI_ANY_TAG, MPI_COMM_WORLD, &status);
         if (status.MPI_TAG == kStop) return;
-        const SweepScenario scenario = FromWire(wire);
-        row = ScenarioRow(static_cast<RowFormat>(wire.format), scenario, RunScenario(scenario));
+        SweepScenario scenario = FromWire(wire, shared);
+        CompleteDemandInputs(scenario.inputs);
+        row = ScenarioRow(LayoutOf(wire), scenario, RunScenario(scenario));
     }
 }
 
 // Hands out the scenarios still to run and writes the rows as they come; returns the exit status.
 int Coordinate(const SweepSpec& spec, const PreparedSweep& sweep, int ranks) {
-    RowSink sink(spec.output, sweep.format, sweep.scenarios.front().kind, spec.resume);
+    RowSink sink(spec.output, sweep.layout, spec.resume);
     const StopOnSignals stop;
     ProgressBar progress(sweep.scenarios.size(), sweep.finished.size(), isatty(STDERR_FILENO) != 0);
     std::size_t next = 0;
@@ -108,13 +159,13 @@ int Coordinate(const SweepSpec& spec, const PreparedSweep& sweep, int ranks) {
         MPI_Recv(row.data(), length, MPI_CHAR, status.MPI_SOURCE, kRow, MPI_COMM_WORLD,
                  MPI_STATUS_IGNORE);
         if (!row.empty()) {
-            const std::size_t number = RowNumber(sweep.format, row).value_or(0);
+            const std::size_t number = RowNumber(sweep.layout.format, row).value_or(0);
             sink.Write(number, row);
             rows[number] = row;
             progress.Advance();
         }
         if (next < sweep.todo.size() && !stop.Requested()) {
-            const WireScenario wire = ToWire(*sweep.todo[next++], sweep.format);
+            const WireScenario wire = ToWire(*sweep.todo[next++], sweep.layout);
             MPI_Send(&wire, sizeof wire, MPI_BYTE, status.MPI_SOURCE, kWork, MPI_COMM_WORLD);
         } else {
             MPI_Send(nullptr, 0, MPI_BYTE, status.MPI_SOURCE, kStop, MPI_COMM_WORLD);
@@ -190,6 +241,7 @@ int main(int argc, char** argv) {
     }
     MPI_Bcast(&status, 1, MPI_INT, 0, MPI_COMM_WORLD);
     if (status == 0) {
+        const SharedObservations shared = ShareObservations(rank, sweep);
         if (rank == 0) {
             try {
                 status = Coordinate(spec, sweep, ranks);
@@ -201,7 +253,7 @@ int main(int argc, char** argv) {
                 MPI_Abort(MPI_COMM_WORLD, kExitOutputFailed);
             }
         } else {
-            Work();
+            Work(shared);
         }
     }
     MPI_Finalize();

@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
-#include <span>
 #include <utility>
 #include <vector>
 

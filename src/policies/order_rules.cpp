@@ -53,8 +53,8 @@ Real LatticeFixedP3Order(const CarriedStock& carried, Real targetP3, Real meanDe
     }
     // F is constant between the points where it steps up, and suffices at hi.
     const std::vector<Real> steps = carried.StepsWithin(lo, hi);
-    const auto least = std::partition_point(steps.begin(), steps.end(),
-                                            [&](Real x) { return !suffices(x); });
+    const auto least =
+        std::partition_point(steps.begin(), steps.end(), [&](Real x) { return !suffices(x); });
     return least == steps.end() ? hi : *least;
 }
 

@@ -22,8 +22,8 @@ std::optional<std::string> DemandJson(const ModelInputs& inputs) {
     json::Members members;
     members.AddString("model", DemandInfo(demand.kind).name);
     if (demand.kind == DemandKind::Empirical && demand.observations) {
-        members.Add("observations", json::Integer(static_cast<std::int64_t>(
-                                        demand.observations->values.size())));
+        members.Add("observations",
+                    json::Integer(static_cast<std::int64_t>(demand.observations->values.size())));
     }
     members.AddNumber("mean", inputs.meanDemand).AddNumber("sd", inputs.sdDemand);
     if (demand.kind == DemandKind::NegativeBinomial) {

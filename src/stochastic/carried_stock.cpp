@@ -96,7 +96,8 @@ void CarriedStock::LoseDemand() {
             const Real whole = std::nearbyint(offset);
             if (whole == offset && into.base + whole * step == c.base) {
                 const auto at = static_cast<std::size_t>(whole);
-                if (into.probs.size() < at + c.probs.size()) into.probs.resize(at + c.probs.size(), 0);
+                if (into.probs.size() < at + c.probs.size())
+                    into.probs.resize(at + c.probs.size(), 0);
                 for (std::size_t i = 0; i < c.probs.size(); ++i)
                     into.probs[at + i] = into.probs[at + i] + c.probs[i];
                 merged = true;

@@ -48,11 +48,11 @@ CountDemand MakeNegativeBinomialDemand(Real meanDemand, Real sdDemand) {
     demand.size = meanDemand * meanDemand / (variance - meanDemand);
     const Real q = 1 - demand.probability;
     const Real r = demand.size;
-    demand.lattice = CountTable(Exp(r * Ln(demand.probability)), meanDemand,
-                                [&](Real p, std::int64_t k) {
-                                    const Real j = static_cast<Real>(k);
-                                    return p * (j - 1 + r) / j * q;
-                                });
+    demand.lattice =
+        CountTable(Exp(r * Ln(demand.probability)), meanDemand, [&](Real p, std::int64_t k) {
+            const Real j = static_cast<Real>(k);
+            return p * (j - 1 + r) / j * q;
+        });
     return demand;
 }
 

@@ -13,11 +13,11 @@
 
 namespace quendar {
 
-RowSink::RowSink(const std::string& path, RowFormat format, SweepKind kind, bool resume)
-    : path_(path), format_(format), kind_(kind) {
+RowSink::RowSink(const std::string& path, const RowLayout& layout, bool resume)
+    : path_(path), layout_(layout), format_(layout.format) {
     if (path_.empty()) {
         fd_ = STDOUT_FILENO;
-        if (format_ == RowFormat::Csv) WriteAll(fd_, CsvHeader(kind_), "standard output");
+        if (format_ == RowFormat::Csv) WriteAll(fd_, CsvHeader(layout_), "standard output");
         return;
     }
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (resume ? 0 : O_TRUNC),
@@ -38,7 +38,7 @@ RowSink::RowSink(const std::string& path, RowFormat format, SweepKind kind, bool
         }
         if (whole > 0) return;
     }
-    if (format_ == RowFormat::Csv) WriteAll(fd_, CsvHeader(kind_), path_);
+    if (format_ == RowFormat::Csv) WriteAll(fd_, CsvHeader(layout_), path_);
 }
 
 RowSink::~RowSink() {

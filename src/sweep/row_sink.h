@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "sweep/rows.h"
 #include "sweep/scenarios.h"
 
 namespace quendar {
@@ -15,7 +16,7 @@ class RowSink {
   public:
     // Opens the output (an empty path: standard output) and writes the header; a resumed sweep
     // keeps the file's whole lines instead. Throws SweepRefused when the output cannot be opened.
-    RowSink(const std::string& path, RowFormat format, SweepKind kind, bool resume);
+    RowSink(const std::string& path, const RowLayout& layout, bool resume);
     RowSink(const RowSink&) = delete;
     RowSink& operator=(const RowSink&) = delete;
     ~RowSink();
@@ -26,8 +27,8 @@ class RowSink {
 
   private:
     std::string path_;
+    RowLayout layout_;
     RowFormat format_;
-    SweepKind kind_;
     int fd_ = -1;
     std::map<std::size_t, std::string> held_;  // stdout: rows waiting for those before them
     std::size_t nextNumber_ = 1;

@@ -8,6 +8,7 @@
 #include "common/json_reader.h"
 #include "common/json_writer.h"
 #include "common/number_text.h"
+#include "report/demand_output.h"
 #include "report/experiment_output.h"
 #include "report/optimization_json.h"
 #include "report/result_texts.h"
@@ -99,12 +100,13 @@ const PolicyResult* ResultOf(const OptimizationOutcome& outcome, PolicyKind kind
     return found == outcome.results.end() ? nullptr : &*found;
 }
 
-// The members a JSON Lines row starts with: its number and inputs, the experiment's beside the
-// optimization's.
+// The members a JSON Lines row starts with: its number and inputs, the demand's distribution
+// unless it is the two-moment fit, and the experiment's inputs beside the optimization's.
 json::Members PrefixMembers(const SweepScenario& scenario) {
     json::Members members;
     members.Add("scenario", std::to_string(scenario.number))
         .Add("inputs", InputsJson(scenario.inputs, kOptimizationFields).Inline());
+    if (const auto demand = DemandJson(scenario.inputs)) members.Add("demand", *demand);
     for (const InputFieldInfo& info : kInputFields) {
         if (IsSweepInput(info.field, scenario.kind) && !info.optimizationInput)
             members.AddNumber(info.key, InputOf(scenario, info.field));
@@ -120,8 +122,10 @@ std::string SecondsText(double seconds) {
 
 }  // namespace
 
-std::string CsvHeader(SweepKind kind) {
+std::string CsvHeader(const RowLayout& layout) {
+    const SweepKind kind = layout.kind;
     std::string header = "scenario";
+    if (layout.demandColumn) header += ",demand";
     for (const InputFieldInfo& info : kInputFields) {
         if (IsSweepInput(info.field, kind)) header += std::string(",") + info.key;
     }
@@ -137,13 +141,15 @@ std::string CsvHeader(SweepKind kind) {
     return header + ",error,seconds\n";
 }
 
-std::string RowPrefix(RowFormat format, const SweepScenario& scenario) {
-    if (format == RowFormat::JsonLines) {
+std::string RowPrefix(const RowLayout& layout, const SweepScenario& scenario) {
+    if (layout.format == RowFormat::JsonLines) {
         std::string prefix = "{";
         prefix += PrefixMembers(scenario).Bare();
         return prefix;
     }
     std::string prefix = std::to_string(scenario.number) + ",";
+    if (layout.demandColumn)
+        prefix += std::string(DemandInfo(scenario.inputs.demand.kind).name) + ",";
     for (const InputFieldInfo& info : kInputFields) {
         if (IsSweepInput(info.field, scenario.kind))
             prefix += json::Number(InputOf(scenario, info.field)) + ",";
@@ -151,8 +157,9 @@ std::string RowPrefix(RowFormat format, const SweepScenario& scenario) {
     return prefix;
 }
 
-std::string ScenarioRow(RowFormat format, const SweepScenario& scenario,
+std::string ScenarioRow(const RowLayout& layout, const SweepScenario& scenario,
                         const ScenarioOutcome& outcome) {
+    const RowFormat format = layout.format;
     std::optional<std::string> error = outcome.refusal;
     if (!error) error = outcome.optimization.fault;
     if (!error && outcome.experiment) error = outcome.experiment->fault;
@@ -173,7 +180,7 @@ std::string ScenarioRow(RowFormat format, const SweepScenario& scenario,
             .Add("seconds", SecondsText(outcome.seconds));
         return row.Inline() + "\n";
     }
-    std::string row = RowPrefix(format, scenario);
+    std::string row = RowPrefix(layout, scenario);
     for (PolicyKind kind : kPolicies) {
         std::vector<std::string> cells;
         if (scenario.kind == SweepKind::Experiment) {
@@ -216,8 +223,9 @@ std::optional<std::size_t> RowNumber(RowFormat format, const std::string& line) 
     return number;
 }
 
-std::map<std::size_t, std::string> FinishedRows(RowFormat format, const std::string& path,
+std::map<std::size_t, std::string> FinishedRows(const RowLayout& layout, const std::string& path,
                                                 const std::vector<SweepScenario>& scenarios) {
+    const RowFormat format = layout.format;
     std::map<std::size_t, std::string> kept;
     std::ifstream in(path, std::ios::binary);
     if (!in) return kept;
@@ -233,7 +241,7 @@ std::map<std::size_t, std::string> FinishedRows(RowFormat format, const std::str
         begin = end + 1;
         if (first && format == RowFormat::Csv) {
             first = false;
-            if (line != CsvHeader(scenarios.front().kind)) {
+            if (line != CsvHeader(layout)) {
                 throw SweepRefused("--resume", path + " has another header");
             }
             continue;
@@ -242,7 +250,7 @@ std::map<std::size_t, std::string> FinishedRows(RowFormat format, const std::str
         const auto number = RowNumber(format, line);
         if (!number) continue;
         if (*number > scenarios.size() ||
-            line.rfind(RowPrefix(format, scenarios[*number - 1]), 0) != 0) {
+            line.rfind(RowPrefix(layout, scenarios[*number - 1]), 0) != 0) {
             throw SweepRefused("--resume", path + " holds rows of another sweep (scenario " +
                                                std::to_string(*number) + ")");
         }
@@ -257,10 +265,9 @@ PerPolicy<std::optional<Real>> OptimalCosts(const ScenarioOutcome& outcome) {
     return costs;
 }
 
-PerPolicy<std::optional<Real>> OptimalCosts(RowFormat format, SweepKind kind,
-                                            const std::string& row) {
+PerPolicy<std::optional<Real>> OptimalCosts(const RowLayout& layout, const std::string& row) {
     PerPolicy<std::optional<Real>> costs;
-    if (format == RowFormat::JsonLines) {
+    if (layout.format == RowFormat::JsonLines) {
         const json::Reading reading = json::Parse(row);
         if (!reading.value) return costs;
         for (PolicyKind policy : kPolicies) {
@@ -270,7 +277,7 @@ PerPolicy<std::optional<Real>> OptimalCosts(RowFormat format, SweepKind kind,
         }
         return costs;
     }
-    const std::vector<std::string> header = CsvCells(CsvHeader(kind));
+    const std::vector<std::string> header = CsvCells(CsvHeader(layout));
     const std::vector<std::string> cells = CsvCells(row);
     for (PolicyKind policy : kPolicies) {
         const auto column =

@@ -17,15 +17,25 @@ namespace quendar {
 // then each policy's figures (with 21 digits, and as the window's texts) and the error (refused
 // inputs or a fault) and the seconds it took.
 
-// The CSV file's first line, with its newline.
-std::string CsvHeader(SweepKind kind);
+// How a sweep's rows are laid out: their format, what the scenarios run, and whether the CSV rows
+// have a column "demand" for the demand's distribution (when some scenario has another than the
+// two-moment fit; without, the rows are those of a sweep before there were other
+// distributions).
+struct RowLayout {
+    RowFormat format = RowFormat::Csv;
+    SweepKind kind = SweepKind::Optimization;
+    bool demandColumn = false;
+};
 
-// The start of a scenario's row: its number and inputs. A row belongs to a scenario when it starts
-// with this text.
-std::string RowPrefix(RowFormat format, const SweepScenario& scenario);
+// The CSV file's first line, with its newline.
+std::string CsvHeader(const RowLayout& layout);
+
+// The start of a scenario's row: its number, its demand's distribution and its inputs. A row
+// belongs to a scenario when it starts with this text.
+std::string RowPrefix(const RowLayout& layout, const SweepScenario& scenario);
 
 // A scenario's whole row, newline included.
-std::string ScenarioRow(RowFormat format, const SweepScenario& scenario,
+std::string ScenarioRow(const RowLayout& layout, const SweepScenario& scenario,
                         const ScenarioOutcome& outcome);
 
 // The number a row starts with; nothing for a line that is no row (in JSON Lines, no whole
@@ -35,13 +45,12 @@ std::optional<std::size_t> RowNumber(RowFormat format, const std::string& line);
 // The rows of an output file that a resumed sweep keeps, by scenario number: every whole line
 // that belongs to one of the scenarios. Throws SweepRefused when the file holds a row of another
 // sweep, or a CSV file a different header.
-std::map<std::size_t, std::string> FinishedRows(RowFormat format, const std::string& path,
+std::map<std::size_t, std::string> FinishedRows(const RowLayout& layout, const std::string& path,
                                                 const std::vector<SweepScenario>& scenarios);
 
 // Each policy's optimal cost in the order of kPolicies, where the scenario has one: from its
 // outcome, or from its row as written (the CSV columns found by their names in the header).
 PerPolicy<std::optional<Real>> OptimalCosts(const ScenarioOutcome& outcome);
-PerPolicy<std::optional<Real>> OptimalCosts(RowFormat format, SweepKind kind,
-                                            const std::string& row);
+PerPolicy<std::optional<Real>> OptimalCosts(const RowLayout& layout, const std::string& row);
 
 }  // namespace quendar

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "common/json_reader.h"
@@ -31,53 +32,123 @@ Real OptionNumber(const std::string& option, const std::string& text) {
 
 using ValueLists = std::array<std::vector<Real>, kInputFieldCount>;
 
-// Appends the product of the lists of the sweep's inputs, the first varying slowest.
-void AppendProduct(const ValueLists& lists, SweepKind kind, std::vector<SweepScenario>& scenarios) {
-    std::size_t total = 1;
-    for (const InputFieldInfo& info : kInputFields)
-        if (IsSweepInput(info.field, kind))
-            total *= lists[static_cast<std::size_t>(info.field)].size();
-    if (scenarios.size() + total > kMaxScenarios) {
-        throw SweepRefused({}, "the sweep has more than 10000000 scenarios");
-    }
-    for (std::size_t index = 0; index < total; ++index) {
-        SweepScenario s;
-        s.number = scenarios.size() + 1;
-        s.kind = kind;
-        std::size_t rest = index;
-        for (std::size_t f = kInputFieldCount; f-- > 0;) {
-            const InputField field = kInputFields[f].field;
-            if (!IsSweepInput(field, kind)) continue;
-            SetInput(s, field, lists[f][rest % lists[f].size()]);
-            rest /= lists[f].size();
+// Appends the product of the distributions and of the lists of the sweep's inputs, the
+// distribution varying slowest, then the first input.
+void AppendProduct(const std::vector<DemandSpec>& demands, const ValueLists& all, SweepKind kind,
+                   std::vector<SweepScenario>& scenarios) {
+    for (const DemandSpec& demand : demands) {
+        ValueLists lists = all;
+        const DemandKindInfo& info = DemandInfo(demand.kind);
+        if (!info.readsMean) lists[static_cast<std::size_t>(InputField::MeanDemand)] = {0};
+        if (!info.readsSd) lists[static_cast<std::size_t>(InputField::SdDemand)] = {0};
+        std::size_t total = 1;
+        for (const InputFieldInfo& field : kInputFields)
+            if (IsSweepInput(field.field, kind))
+                total *= lists[static_cast<std::size_t>(field.field)].size();
+        if (scenarios.size() + total > kMaxScenarios) {
+            throw SweepRefused({}, "the sweep has more than 10000000 scenarios");
         }
-        scenarios.push_back(s);
+        for (std::size_t index = 0; index < total; ++index) {
+            SweepScenario s;
+            s.number = scenarios.size() + 1;
+            s.kind = kind;
+            std::size_t rest = index;
+            for (std::size_t f = kInputFieldCount; f-- > 0;) {
+                const InputField field = kInputFields[f].field;
+                if (!IsSweepInput(field, kind)) continue;
+                SetInput(s, field, lists[f][rest % lists[f].size()]);
+                rest /= lists[f].size();
+            }
+            s.inputs.demand = demand;
+            CompleteDemandInputs(s.inputs);
+            scenarios.push_back(s);
+        }
     }
+}
+
+// The distributions of the spec, observed demand with its observations read.
+struct SweepDemands {
+    std::vector<DemandSpec> listed;
+    std::shared_ptr<const Observations> observations;
+    std::string file;
+
+    DemandSpec Of(DemandKind kind) const {
+        if (kind != DemandKind::Empirical) return {kind, nullptr, {}};
+        if (!observations)
+            throw SweepRefused("--demand", "empirical needs the observations: --demand-file FILE");
+        return {kind, observations, file};
+    }
+};
+
+SweepDemands DemandsOf(const SweepSpec& spec) {
+    SweepDemands demands;
+    if (!spec.demandFile.empty()) {
+        const ObservationsReading reading = ReadObservationsFile(spec.demandFile);
+        if (!reading.observations) throw SweepRefused("--demand-file", reading.error);
+        demands.observations = std::make_shared<const Observations>(*reading.observations);
+        demands.file = spec.demandFile;
+    }
+    std::string names = spec.demand;
+    if (names.empty()) names = spec.demandFile.empty() ? "two-moment" : "empirical";
+    bool observed = false;
+    for (const std::string& name : Split(names, ',')) {
+        const std::optional<DemandKind> kind = DemandKindNamed(name);
+        if (!kind) {
+            throw SweepRefused("--demand", "'" + name + "' is no distribution of demand: it is " +
+                                               DemandKindNames());
+        }
+        observed = observed || *kind == DemandKind::Empirical;
+        demands.listed.push_back(demands.Of(*kind));
+    }
+    if (demands.observations && !observed) {
+        throw SweepRefused("--demand-file",
+                           "gives observed demand: add empirical to --demand " + spec.demand);
+    }
+    return demands;
 }
 
 std::string FileLine(const std::string& path, std::size_t line) {
     return path + ":" + std::to_string(line) + ": ";
 }
 
-// Each row of a scenario file as the values of the inputs it gives; a bad row throws naming it.
-std::vector<std::map<InputField, Real>> ScenarioFileRows(const std::string& path, SweepKind kind) {
+// A row of a scenario file: the values of the inputs it gives, and its demand's distribution if
+// it names one.
+struct FileRow {
+    std::map<InputField, Real> values;
+    std::optional<DemandKind> demand;
+};
+
+// Each row of a scenario file; a bad row throws naming it.
+std::vector<FileRow> ScenarioFileRows(const std::string& path, SweepKind kind) {
     const auto format = FormatOfPath(path);
     if (!format) throw SweepRefused("--scenarios", "'" + path + "' must end in .csv or .jsonl");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw SweepRefused("--scenarios", path + ": " + std::strerror(errno));
+    const auto demandOf = [&](const std::string& name, std::size_t line) {
+        const std::optional<DemandKind> demand = DemandKindNamed(name);
+        if (!demand) {
+            throw SweepRefused("--scenarios", FileLine(path, line) + "demand '" + name +
+                                                  "' is no distribution of demand: it is " +
+                                                  DemandKindNames());
+        }
+        return *demand;
+    };
+    // The column "demand" is no input field; in CSV its place is kept as this.
+    constexpr auto kDemandColumn = static_cast<InputField>(kInputFieldCount);
     const auto fieldOf = [&](const std::string& name, std::size_t line) {
+        if (name == "demand") return kDemandColumn;
         for (const InputFieldInfo& info : kInputFields) {
             if (info.key && name == info.key && IsSweepInput(info.field, kind)) return info.field;
         }
         throw SweepRefused("--scenarios", FileLine(path, line) + "unknown input '" + name + "'");
     };
-    std::vector<std::map<InputField, Real>> rows;
+    std::vector<FileRow> rows;
     std::vector<InputField> columns;
     std::string text;
     for (std::size_t line = 1; std::getline(in, text); ++line) {
         if (!text.empty() && text.back() == '\r') text.pop_back();
         if (text.find_first_not_of(" \t") == std::string::npos) continue;
-        std::map<InputField, Real> row;
+        FileRow row;
         if (*format == RowFormat::Csv) {
             const std::vector<std::string> cells = Split(text, ',');
             if (columns.empty()) {
@@ -91,12 +162,16 @@ std::vector<std::map<InputField, Real>> ScenarioFileRows(const std::string& path
                                                       std::to_string(columns.size()));
             }
             for (std::size_t c = 0; c < cells.size(); ++c) {
+                if (columns[c] == kDemandColumn) {
+                    row.demand = demandOf(cells[c], line);
+                    continue;
+                }
                 if (!IsWholeNumber(cells[c])) {
                     throw SweepRefused("--scenarios", FileLine(path, line) +
                                                           FieldInfo(columns[c]).key + " '" +
                                                           cells[c] + "' is not a number");
                 }
-                row[columns[c]] = ReadNumber(cells[c]);
+                row.values[columns[c]] = ReadNumber(cells[c]);
             }
         } else {
             // An object of numbers, such as {"mean": 100, "leadTime": 4}.
@@ -110,12 +185,21 @@ std::vector<std::map<InputField, Real>> ScenarioFileRows(const std::string& path
             }
             for (const auto& [name, value] : reading.value->members) {
                 const InputField field = fieldOf(name, line);
+                if (field == kDemandColumn) {
+                    if (value.kind != json::Value::Kind::String) {
+                        throw SweepRefused("--scenarios", FileLine(path, line) + "demand is " +
+                                                              json::KindName(value.kind) +
+                                                              ", not a name");
+                    }
+                    row.demand = demandOf(value.text, line);
+                    continue;
+                }
                 if (!value.IsNumber()) {
                     throw SweepRefused("--scenarios", FileLine(path, line) + name + " is " +
                                                           json::KindName(value.kind) +
                                                           ", not a number");
                 }
-                row[field] = value.number;
+                row.values[field] = value.number;
             }
         }
         rows.push_back(row);
@@ -182,15 +266,18 @@ std::vector<SweepScenario> SweepScenarios(const SweepSpec& spec) {
                 ? ParseGridValues(info.option, spec.Values(info.field))
                 : std::vector<Real>{0};
     }
+    const SweepDemands demands = DemandsOf(spec);
     std::vector<SweepScenario> scenarios;
     if (spec.scenarios.empty()) {
-        AppendProduct(lists, spec.kind, scenarios);
+        AppendProduct(demands.listed, lists, spec.kind, scenarios);
     } else {
-        for (const auto& row : ScenarioFileRows(spec.scenarios, spec.kind)) {
+        for (const FileRow& row : ScenarioFileRows(spec.scenarios, spec.kind)) {
             ValueLists rowLists = lists;
-            for (const auto& [field, value] : row)
+            for (const auto& [field, value] : row.values)
                 rowLists[static_cast<std::size_t>(field)] = {value};
-            AppendProduct(rowLists, spec.kind, scenarios);
+            const std::vector<DemandSpec> rowDemands =
+                row.demand ? std::vector<DemandSpec>{demands.Of(*row.demand)} : demands.listed;
+            AppendProduct(rowDemands, rowLists, spec.kind, scenarios);
         }
     }
     if (scenarios.empty()) throw SweepRefused({}, "the sweep has no scenario");

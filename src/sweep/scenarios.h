@@ -47,10 +47,14 @@ constexpr bool IsSweepInput(InputField field, SweepKind kind) {
 struct SweepSpec {
     SweepKind kind = SweepKind::Optimization;
     std::array<std::string, kInputFieldCount> values;  // by field; only the sweep's inputs are read
-    std::string scenarios;  // a .csv or .jsonl file of scenarios, one a row
-    std::string output;     // a .csv or .jsonl file; empty: CSV on standard output
-    bool resume = false;    // keep the rows already in the output, run only the others
-    std::string plot;       // an .svg or .png file: each policy's optimal cost against the grid
+    // The demand's distributions, names separated by commas ("poisson,negative-binomial"); empty:
+    // the two-moment fit, or observed demand when a file of observations is given.
+    std::string demand;
+    std::string demandFile;  // the observations of observed demand
+    std::string scenarios;   // a .csv or .jsonl file of scenarios, one a row
+    std::string output;      // a .csv or .jsonl file; empty: CSV on standard output
+    bool resume = false;     // keep the rows already in the output, run only the others
+    std::string plot;        // an .svg or .png file: each policy's optimal cost against the grid
 
     std::string& Values(InputField field) { return values[static_cast<std::size_t>(field)]; }
     const std::string& Values(InputField field) const {
@@ -77,10 +81,12 @@ struct SweepScenario {
 Real InputOf(const SweepScenario& scenario, InputField field);
 void SetInput(SweepScenario& scenario, InputField field, Real value);
 
-// The scenarios of the spec: the product of the inputs' values (the first input of the table
-// varies slowest, the last fastest), or for each row of the scenario file in turn the product of
-// the values of the inputs the file does not give. Throws SweepRefused for a malformed value, an
-// unknown column, a bad row of the file (named by its line) or no scenario at all.
+// The scenarios of the spec: the product of the demand's distributions and the inputs' values (the
+// distribution varies slowest, then the inputs in the order of the table), or for each row of the
+// scenario file in turn the product of those the file does not give. E[D] and s(D) take one value
+// where the distribution sets them (s(D) of Poisson demand, both of observed demand). Throws
+// SweepRefused for a malformed value, an unknown column or distribution, a bad row of the file
+// (named by its line), a file of observations that cannot be used or no scenario at all.
 std::vector<SweepScenario> SweepScenarios(const SweepSpec& spec);
 
 // The files of a sweep, scenarios and rows alike, are CSV or JSON Lines.

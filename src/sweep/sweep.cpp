@@ -59,10 +59,14 @@ PreparedSweep PrepareSweep(const SweepSpec& spec, bool canDraw) {
     if (!format) {
         throw SweepRefused("--output", "'" + spec.output + "' must end in .csv or .jsonl");
     }
-    sweep.format = *format;
+    sweep.layout.format = *format;
+    sweep.layout.kind = spec.kind;
+    for (const SweepScenario& s : sweep.scenarios)
+        sweep.layout.demandColumn =
+            sweep.layout.demandColumn || s.inputs.demand.kind != DemandKind::TwoMoment;
     if (spec.resume && spec.output.empty()) throw SweepRefused("--resume", "needs --output");
     if (!spec.plot.empty()) CheckPlot(spec, canDraw, sweep);
-    if (spec.resume) sweep.finished = FinishedRows(sweep.format, spec.output, sweep.scenarios);
+    if (spec.resume) sweep.finished = FinishedRows(sweep.layout, spec.output, sweep.scenarios);
     for (const SweepScenario& s : sweep.scenarios) {
         if (!sweep.finished.count(s.number)) sweep.todo.push_back(&s);
     }
@@ -78,7 +82,7 @@ std::string ResumingText(const PreparedSweep& sweep) {
 SweepCosts CostsOfRows(const PreparedSweep& sweep, const std::map<std::size_t, std::string>& rows) {
     SweepCosts costs;
     for (const auto& [number, row] : rows) {
-        costs[number] = OptimalCosts(sweep.format, sweep.scenarios.front().kind, row);
+        costs[number] = OptimalCosts(sweep.layout, row);
     }
     return costs;
 }
@@ -97,7 +101,7 @@ SweepRun RunSweep(const PreparedSweep& sweep, RowSink& sink, const SweepWork& wo
             if (i >= todo.size()) return;
             const ScenarioOutcome outcome = RunScenario(*todo[i], work.stop);
             if (Stopped(outcome)) return;
-            const std::string row = ScenarioRow(sweep.format, *todo[i], outcome);
+            const std::string row = ScenarioRow(sweep.layout, *todo[i], outcome);
             std::lock_guard lock(mutex);
             try {
                 sink.Write(todo[i]->number, row);

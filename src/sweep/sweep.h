@@ -13,6 +13,7 @@
 #include "model/input_fields.h"
 #include "model/policy_kind.h"
 #include "sweep/row_sink.h"
+#include "sweep/rows.h"
 #include "sweep/scenarios.h"
 
 namespace quendar {
@@ -21,7 +22,7 @@ namespace quendar {
 // rows a resumed sweep keeps, the scenarios still to run and what the plot draws.
 struct PreparedSweep {
     std::vector<SweepScenario> scenarios;
-    RowFormat format = RowFormat::Csv;
+    RowLayout layout;
     std::map<std::size_t, std::string> finished;
     std::vector<const SweepScenario*> todo;  // into scenarios
     // For the plot: the input along the x axis and, if any, the one across the panels.

@@ -35,16 +35,19 @@ TEST(SweepRows, CostsReadBackToTheSameBits) {
     scenario.inputs.sdDemand = 1.0L / 7;
     const ScenarioOutcome outcome = Outcome();
     const PerPolicy<std::optional<Real>> expected = OptimalCosts(outcome);
-    for (const RowFormat format : {RowFormat::Csv, RowFormat::JsonLines}) {
-        const std::string row = ScenarioRow(format, scenario, outcome);
-        EXPECT_EQ(row.rfind(RowPrefix(format, scenario), 0), 0u) << row;
+    const RowLayout layouts[] = {{RowFormat::Csv, SweepKind::Optimization, false},
+                                 {RowFormat::Csv, SweepKind::Optimization, true},
+                                 {RowFormat::JsonLines, SweepKind::Optimization, false}};
+    for (const RowLayout& layout : layouts) {
+        const RowFormat format = layout.format;
+        const std::string row = ScenarioRow(layout, scenario, outcome);
+        EXPECT_EQ(row.rfind(RowPrefix(layout, scenario), 0), 0u) << row;
         EXPECT_EQ(RowNumber(format, row), 3u) << row;
         // A JSON Lines row cut short is no row.
         if (format == RowFormat::JsonLines) {
             EXPECT_FALSE(RowNumber(format, row.substr(0, row.size() / 2)));
         }
-        const PerPolicy<std::optional<Real>> read =
-            OptimalCosts(format, SweepKind::Optimization, row);
+        const PerPolicy<std::optional<Real>> read = OptimalCosts(layout, row);
         for (PolicyKind kind : kPolicies) {
             ASSERT_TRUE(read[PolicyIndex(kind)]) << row;
             EXPECT_TRUE(fixtures::SameBits(*read[PolicyIndex(kind)], *expected[PolicyIndex(kind)]))
@@ -54,9 +57,8 @@ TEST(SweepRows, CostsReadBackToTheSameBits) {
     // A refused scenario has no costs.
     ScenarioOutcome refused;
     refused.refusal = "E[D] must be greater than 0 (it reads 0).";
-    for (const RowFormat format : {RowFormat::Csv, RowFormat::JsonLines}) {
-        const auto read =
-            OptimalCosts(format, SweepKind::Optimization, ScenarioRow(format, scenario, refused));
+    for (const RowLayout& layout : layouts) {
+        const auto read = OptimalCosts(layout, ScenarioRow(layout, scenario, refused));
         for (const auto& cost : read) EXPECT_FALSE(cost);
     }
 }
@@ -64,11 +66,15 @@ TEST(SweepRows, CostsReadBackToTheSameBits) {
 TEST(SweepRows, CsvHeaderNamesEveryCellOfARow) {
     SweepScenario scenario;
     scenario.number = 1;
-    for (const SweepKind kind : {SweepKind::Optimization, SweepKind::Experiment}) {
+    for (const RowLayout layout : {RowLayout{RowFormat::Csv, SweepKind::Optimization, false},
+                                   RowLayout{RowFormat::Csv, SweepKind::Optimization, true},
+                                   RowLayout{RowFormat::Csv, SweepKind::Experiment, false},
+                                   RowLayout{RowFormat::Csv, SweepKind::Experiment, true}}) {
+        const SweepKind kind = layout.kind;
         scenario.kind = kind;
         ScenarioOutcome outcome = kind == SweepKind::Optimization ? Outcome() : ScenarioOutcome{};
-        const std::string header = CsvHeader(kind);
-        const std::string row = ScenarioRow(RowFormat::Csv, scenario, outcome);
+        const std::string header = CsvHeader(layout);
+        const std::string row = ScenarioRow(layout, scenario, outcome);
         // The quoted note holds one separator of its own in each of the policies' cells.
         const auto commas = [](const std::string& text) {
             return std::count(text.begin(), text.end(), ',');
