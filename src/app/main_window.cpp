@@ -13,6 +13,7 @@
 #include <exception>
 
 #include "app/controls.h"
+#include "app/demand_input.h"
 #include "app/optimization_control.h"
 #include "app/policy_chart.h"
 #include "app/policy_panel.h"
@@ -58,6 +59,10 @@ void MainWindow::setOptimizer(Optimizer optimizer) {
 }
 
 void MainWindow::setCountPrompt(CountPrompt prompt) { results->setCountPrompt(std::move(prompt)); }
+
+void MainWindow::setObservationsPrompt(std::function<std::optional<QString>()> prompt) {
+    ui.inputs->demand()->setFilePrompt(std::move(prompt));
+}
 
 SearchView* MainWindow::searchView() const { return results->searchView(); }
 
@@ -178,6 +183,12 @@ void MainWindow::connectControls() {
     for (QLineEdit* field : ui.inputs->demandAndCostFields())
         connect(field, &QLineEdit::textChanged, this, averagesStale);
     connect(ui.policyTable, &PolicyTable::parameterChanged, this, averagesStale);
+    DemandInput* demand = ui.inputs->demand();
+    connect(demand, &DemandInput::changed, this, [this] { needInitiation(); });
+    connect(demand, &DemandInput::changed, ui.policyTable, &PolicyTable::markAllStale);
+    connect(demand, &DemandInput::changed, this, averagesStale);
+    connect(demand, &DemandInput::refused, this,
+            [this](const QString& text) { showMessage(text); });
     ui.optimizeButton->installEventFilter(this);
     ui.simulationButton->installEventFilter(this);
 

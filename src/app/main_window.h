@@ -43,6 +43,8 @@ class MainWindow : public QMainWindow {
     void setOptimizer(Optimizer optimizer);
     // How the cost grid and the out-of-sample check ask for their count; by default a dialog.
     void setCountPrompt(CountPrompt prompt);
+    // How "Observed data..." asks for its file of observations; by default a file dialog.
+    void setObservationsPrompt(std::function<std::optional<QString>()> prompt);
 
     // The searches of the last optimization, opened on "Search view"; the result of the last
     // out-of-sample check. Nothing until first shown.

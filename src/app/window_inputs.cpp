@@ -1,12 +1,15 @@
 #include "app/window_inputs.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpacerItem>
+#include <QVBoxLayout>
 
 #include "app/controls.h"
+#include "app/demand_input.h"
 #include "app/policy_table.h"
 #include "common/number_text.h"
 
@@ -35,11 +38,16 @@ WindowInputs::WindowInputs(PolicyTable* table)
                            tr("Periods the automatic simulation covers, rounded up, at least 1"))),
       speedEdit(MakeField(34, DesignTimeText(InputField::SimulationSpeed),
                           tr("Periods per quarter second: the pause after each period is "
-                             "250 ms divided by the speed"))) {}
+                             "250 ms divided by the speed"))),
+      demandInput(std::make_unique<DemandInput>(meanDemandEdit, sdDemandEdit)) {}
+
+WindowInputs::~WindowInputs() = default;
 
 QWidget* WindowInputs::buildModelBox() const {
     auto* box = new QGroupBox;
-    auto* grid = new QGridLayout(box);
+    auto* column = new QVBoxLayout(box);
+    auto* grid = new QGridLayout;
+    column->addLayout(grid);
     grid->setHorizontalSpacing(8);
     grid->addWidget(MakeLabel(1, tr("E[D]"), tr("Average demand per review period")), 0, 0);
     grid->addWidget(meanDemandEdit, 0, 1);
@@ -54,7 +62,11 @@ QWidget* WindowInputs::buildModelBox() const {
     grid->addWidget(holdingCostEdit, 0, 4);
     grid->addWidget(MakeLabel(5, tr("p"), tr("Penalty cost per item lost")), 1, 3);
     grid->addWidget(penaltyCostEdit, 1, 4);
-    grid->setRowStretch(3, 1);
+    // Below the fields, across the box, as wide as they are: a label beside it would widen the
+    // column of E[D], s(D) and L.
+    column->addWidget(demandInput->selector());
+    column->addWidget(demandInput->summary());
+    column->addStretch(1);
     return box;
 }
 
@@ -92,6 +104,8 @@ std::optional<InputRefusal> WindowInputs::read(InputField field, Real& value) co
 std::optional<InputRefusal> WindowInputs::readOptimizationInputs(ModelInputs& inputs) const {
     for (InputField field : kOptimizationFields)
         if (auto refusal = read(field, inputs.*FieldInfo(field).member)) return refusal;
+    inputs.demand = demandInput->spec();
+    CompleteDemandInputs(inputs);
     return std::nullopt;
 }
 
@@ -99,6 +113,8 @@ std::optional<InputRefusal> WindowInputs::readOptimizationInputs(ModelInputs& in
 std::optional<InputRefusal> WindowInputs::readExperimentInputs(ModelInputs& inputs) const {
     for (InputField field : kModelFields)
         if (auto refusal = read(field, inputs.*FieldInfo(field).member)) return refusal;
+    inputs.demand = demandInput->spec();
+    CompleteDemandInputs(inputs);
     return RefuseExperimentInputs(inputs);
 }
 
@@ -112,16 +128,20 @@ ScenarioTexts WindowInputs::texts() const {
     ScenarioTexts scenario;
     for (const InputFieldInfo& info : kInputFields)
         scenario[info.field] = field(info.field)->text().toStdString();
+    scenario.demand = demandInput->spec();
     return scenario;
 }
 
 void WindowInputs::showTexts(const ScenarioTexts& scenario) {
     for (const InputFieldInfo& info : kInputFields)
         field(info.field)->setText(FromStd(scenario[info.field]));
+    demandInput->show(scenario.demand);
 }
 
 void WindowInputs::setEnabled(bool enabled) {
     for (QLineEdit* f : demandAndCostFields()) f->setEnabled(enabled);
+    // E[D] and s(D) as the demand's distribution has them.
+    demandInput->setEnabled(enabled);
     table->setParametersEnabled(enabled);
     for (QLineEdit* f : {lengthEdit, speedEdit}) f->setEnabled(enabled);
 }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "common/real.h"
@@ -15,6 +16,7 @@ class QWidget;
 
 namespace quendar {
 
+class DemandInput;
 class PolicyTable;
 
 // The window's input fields: E[D], s(D), L, h and p, the policies' parameters (the policy table's
@@ -28,6 +30,7 @@ class WindowInputs {
     // Makes the fields of its own, without a parent: the order in which the window puts them into
     // its layouts is their tab order.
     explicit WindowInputs(PolicyTable* table);
+    ~WindowInputs();
 
     // E[D], s(D) and L beside h and p, each with its label, in a box of their own.
     QWidget* buildModelBox() const;
@@ -43,7 +46,11 @@ class WindowInputs {
     // The automatic run's length and speed, the speed checked as the run's pace needs it.
     std::optional<InputRefusal> readRunInputs(Real& length, Real& speed) const;
 
-    // The texts of every field, as a scenario file holds them; a scenario's texts into the fields.
+    // The demand's distribution beside E[D] and s(D).
+    DemandInput* demand() const { return demandInput.get(); }
+
+    // The texts of every field, as a scenario file holds them, with the demand's distribution; a
+    // scenario's texts and distribution into the fields.
     ScenarioTexts texts() const;
     void showTexts(const ScenarioTexts& scenario);
 
@@ -61,6 +68,7 @@ class WindowInputs {
     QLineEdit* penaltyCostEdit;  // Edit10
     QLineEdit* lengthEdit;       // Edit33
     QLineEdit* speedEdit;        // Edit34
+    std::unique_ptr<DemandInput> demandInput;
 };
 
 }  // namespace quendar
