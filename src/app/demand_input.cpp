@@ -88,9 +88,9 @@ DemandInput::DemandInput(QLineEdit* meanDemand, QLineEdit* sdDemand)
     layout->addWidget(histogram);
     observed->hide();
     filePrompt = [this]() -> std::optional<QString> {
-        const QString path = QFileDialog::getOpenFileName(
-            combo->window(), tr("Observed demand"), {},
-            tr("Observed demand (*.csv *.txt);;All files (*)"));
+        const QString path =
+            QFileDialog::getOpenFileName(combo->window(), tr("Observed demand"), {},
+                                         tr("Observed demand (*.csv *.txt);;All files (*)"));
         if (path.isEmpty()) return std::nullopt;
         return path;
     };

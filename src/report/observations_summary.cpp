@@ -21,8 +21,9 @@ ObservationsHistogram HistogramOf(const Observations& observations, int bars) {
         histogram.low = *least;
         histogram.width = range > 0 ? range / bars : 1;
     }
-    const auto count = static_cast<std::size_t>(
-        observations.whole && range < bars ? range + 1 : range > 0 ? bars : 1);
+    const auto count = static_cast<std::size_t>(observations.whole && range < bars ? range + 1
+                                                : range > 0                        ? bars
+                                                                                   : 1);
     histogram.counts.assign(count, 0);
     for (const Real x : observations.values) {
         const auto bar = static_cast<std::size_t>(WholePart((x - histogram.low) / histogram.width));

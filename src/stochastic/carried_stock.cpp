@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "common/whole_part.h"
 
@@ -23,6 +24,25 @@ std::size_t KernelSize(const DemandLattice& demand) {
         --size;
     }
     return size;
+}
+
+// The least x above lo whose sum v + x, rounded, reaches the level: near level - v, on one side
+// or the other, found by halving, since a step of one unit in the last place of x may leave the
+// rounded sum where it was for millions of steps when v is much larger than x.
+Real LeastReaching(Real v, Real level, Real lo) {
+    Real high = level - v;
+    Real step = std::fabs(high) * 0x1p-60L + std::numeric_limits<Real>::denorm_min();
+    while (!(v + high >= level)) {
+        high = high + step;
+        step = step * 2;
+    }
+    if (v + lo >= level) return std::nextafter(lo, high + 1);
+    Real low = lo;
+    while (true) {
+        const Real mid = low + (high - low) / 2;
+        if (!(mid > low && mid < high)) return high;
+        (v + mid >= level ? high : low) = mid;
+    }
 }
 
 }  // namespace
@@ -135,8 +155,7 @@ std::vector<Real> CarriedStock::StepsWithin(Real lo, Real hi) const {
             Real k = std::floor((lo + v) / step) + 1;
             for (;; k = k + 1) {
                 const Real level = k * step;
-                Real x = level - v;
-                while (v + x < level) x = std::nextafter(x, hi + step);
+                const Real x = LeastReaching(v, level, lo);
                 if (x > hi) break;
                 if (x > lo) steps.push_back(x);
             }

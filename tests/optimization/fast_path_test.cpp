@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,56 @@ TEST(FastRuns, EqualTheLiteralRuns) {
     }
 }
 
+// The same on demand that is drawn by the inverse transform or from observations, whose runs read
+// a sequence drawn one uniform a demand and whose fixed-P3 orders keep the states they met.
+TEST(FastRuns, EqualTheLiteralRunsOnCountsAndObservations) {
+    const std::vector<Real> whole = {0, 3, 1, 7, 2, 2, 5, 0, 4};
+    const std::vector<Real> fractional = {0.5L, 3.25L, 1, 7.75L, 2, 2.5L};
+    for (const DemandKind kind :
+         {DemandKind::Poisson, DemandKind::NegativeBinomial, DemandKind::Empirical}) {
+        for (const std::vector<Real>* observed : {&whole, &fractional}) {
+            if (kind != DemandKind::Empirical && observed != &whole) continue;
+            for (Real leadTime : {1.0L, 3.0L}) {
+                ModelInputs inputs = fixtures::DesignTimeInputsWith(5, leadTime, 9);
+                inputs.meanDemand = 3;
+                inputs.demand.kind = kind;
+                if (kind == DemandKind::Empirical) {
+                    inputs.demand.observations =
+                        std::make_shared<const Observations>(MakeObservations(*observed));
+                }
+                CompleteDemandInputs(inputs);
+                EvaluationState literal = MakeEvaluationState(inputs);
+                literal.levers = OptimizationLevers::Literal();
+                literal.warmUpPeriods = 300;
+                literal.measuredPeriods = 1500;
+                EvaluationState fast = literal;
+                fast.levers = OptimizationLevers{};
+                const std::string name = std::string(DemandInfo(kind).name) + " L " +
+                                         std::to_string(static_cast<double>(leadTime));
+                for (Real S : {0.0L, 9.5L, 14.0L}) {
+                    ASSERT_TRUE(SameBits(EvaluateBaseStock(fast, S), EvaluateBaseStock(literal, S)))
+                        << name << " S " << static_cast<double>(S);
+                    ASSERT_TRUE(SameRun(fast, literal)) << name;
+                }
+                for (Real Q : {2.5L, 3.0L}) {
+                    ASSERT_TRUE(
+                        SameBits(EvaluateOrderQuantity(fast, Q), EvaluateOrderQuantity(literal, Q)))
+                        << name << " Q " << static_cast<double>(Q);
+                    ASSERT_TRUE(SameRun(fast, literal)) << name;
+                }
+                for (Real target : {0.5L, 0.9L, 0.99L}) {
+                    fast.policy.targetP3 = target;
+                    literal.policy.targetP3 = target;
+                    EvaluateFixedP3(fast, 100, 1500);
+                    EvaluateFixedP3(literal, 100, 1500);
+                    ASSERT_TRUE(SameRun(fast, literal))
+                        << name << " P3 " << static_cast<double>(target);
+                }
+            }
+        }
+    }
+}
+
 struct Recorded {
     OptimizationOutcome outcome;
     std::vector<OptimizationProgress> progress;
@@ -120,7 +171,8 @@ Recorded Optimize(const ModelInputs& inputs, const OptimizationLevers& levers,
 }
 
 // Whole optimizations on both paths, for the inputs whose literal optimization is quickest:
-// deterministic demand and exponential demand (the fixed-P3 shortcut), with L = 1.
+// deterministic demand and exponential demand (the fixed-P3 shortcut), with L = 1, and Poisson
+// demand of mean 5.
 TEST(RunOptimization, FastPathEqualsTheLiteralPath) {
     for (Real sd : {0.0L, 100.0L}) {
         const ModelInputs inputs = fixtures::DesignTimeInputsWith(sd, 1);
@@ -129,6 +181,13 @@ TEST(RunOptimization, FastPathEqualsTheLiteralPath) {
         EXPECT_TRUE(SameOptimization(fast, Optimize(inputs, OptimizationLevers::Literal())))
             << "s(D) " << static_cast<double>(sd);
     }
+    ModelInputs poisson = fixtures::DesignTimeInputsWith(0, 1, 9);
+    poisson.meanDemand = 5;
+    poisson.demand.kind = DemandKind::Poisson;
+    CompleteDemandInputs(poisson);
+    const Recorded fast = Optimize(poisson, OptimizationLevers{});
+    ASSERT_EQ(fast.outcome.results.size(), 3u);
+    EXPECT_TRUE(SameOptimization(fast, Optimize(poisson, OptimizationLevers::Literal())));
 }
 
 // Cancelled after a given number of runs, both paths stop there, with the same results: in the
