@@ -18,8 +18,9 @@ enum class DemandKind { TwoMoment, Poisson, NegativeBinomial, Empirical };
 // Everything the system says of one kind of demand, written once.
 struct DemandKindInfo {
     DemandKind kind;
-    const char* name;   // on the command line, in files and outputs: "poisson"
-    const char* label;  // in the window's selector: "Poisson"
+    const char* name;    // on the command line, in files and outputs: "poisson"
+    const char* label;   // in the window's selector: "Poisson"
+    const char* phrase;  // in messages: "Poisson demand"
     // Which of E[D] and s(D) the user gives; the others follow from the distribution (s(D) of
     // Poisson demand is the root of E[D]) or from the observations.
     bool readsMean;
@@ -28,13 +29,14 @@ struct DemandKindInfo {
 };
 
 inline constexpr DemandKindInfo kDemandKinds[] = {
-    {DemandKind::TwoMoment, "two-moment", "Two-moment fit", true, true,
-     "a mixture of Erlang distributions or a hyperexponential fitted to E[D] and s(D)"},
-    {DemandKind::Poisson, "poisson", "Poisson", true, false,
+    {DemandKind::TwoMoment, "two-moment", "Two-moment fit", "demand fitted to two moments", true,
+     true, "a mixture of Erlang distributions or a hyperexponential fitted to E[D] and s(D)"},
+    {DemandKind::Poisson, "poisson", "Poisson", "Poisson demand", true, false,
      "Poisson counts of mean E[D]; s(D) is the root of E[D]"},
-    {DemandKind::NegativeBinomial, "negative-binomial", "Negative binomial", true, true,
+    {DemandKind::NegativeBinomial, "negative-binomial", "Negative binomial",
+     "negative binomial demand", true, true,
      "negative binomial counts of mean E[D] and standard deviation s(D), s(D)^2 above E[D]"},
-    {DemandKind::Empirical, "empirical", "Observed data\u2026", false, false,
+    {DemandKind::Empirical, "empirical", "Observed data\u2026", "observed demand", false, false,
      "drawn from observations, each with its observed frequency"},
 };
 

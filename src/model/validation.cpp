@@ -200,14 +200,13 @@ Check DemandAndLeadTime(const ModelInputs& in, const DemandLimits& limits) {
                 limits.tooSlow;
             if (longest == 0) {
                 return Refuse(InputField::MeanDemand,
-                              std::string("is too large for ") + DemandInfo(kind).label +
-                                  " demand at any lead time" + why,
+                              std::string("is too large for ") + DemandInfo(kind).phrase +
+                                  " at any lead time" + why,
                               in.meanDemand);
             }
             return Refuse(InputField::LeadTime,
                           "must be at most " + std::to_string(longest) + " for " +
-                              DemandInfo(kind).label + " demand of E[D] " + Shown(in.meanDemand) +
-                              why,
+                              DemandInfo(kind).phrase + " of E[D] " + Shown(in.meanDemand) + why,
                           in.leadTime);
         }
     }

@@ -101,9 +101,11 @@ std::optional<std::string> ValidateReplications(const ModelInputs& inputs, Real 
     if (replications <= static_cast<Real>(most)) return std::nullopt;
     const std::string cycle =
         "the random generator's cycle of " + std::to_string(kCycleLength) + " states";
-    const std::string perRun = std::to_string(draws.choice) + " uniforms to pick the demand's " +
-                               "branches and " + std::to_string(draws.phase) +
-                               " for its exponential phases";
+    const std::string perRun = inputs.demand.kind == DemandKind::TwoMoment
+                                   ? std::to_string(draws.choice) +
+                                         " uniforms to pick the demand's branches and " +
+                                         std::to_string(draws.phase) + " for its exponential phases"
+                                   : std::to_string(draws.choice) + " uniforms, one a demand";
     if (most < kMinReplications) {
         return "Replications are not possible for these inputs (it reads " +
                QuotedValue(replications) + "): a run draws up to " + perRun + ", and " + cycle +

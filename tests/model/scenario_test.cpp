@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace quendar {
@@ -89,6 +90,52 @@ TEST(Scenario, RefusesWhatItCannotUse) {
         EXPECT_NE(reading.error.find(message), std::string::npos) << reading.error;
     }
     EXPECT_FALSE(ReadScenarioFile("/nonexistent/quendar.json").scenario);
+}
+
+// Version 2 holds the demand's distribution, and the observations of observed demand themselves;
+// a scenario of the two-moment fit is still written as version 1.
+TEST(Scenario, Version2HoldsTheDistributionAndItsObservations) {
+    ScenarioTexts poisson = DesignTimeScenario();
+    poisson[InputField::MeanDemand] = "5";
+    poisson.demand.kind = DemandKind::Poisson;
+    ScenarioTexts observed = DesignTimeScenario();
+    observed.demand = {DemandKind::Empirical,
+                       std::make_shared<const Observations>(MakeObservations({3, 0, 2.5L, 1e3L})),
+                       "sales.csv"};
+    for (const ScenarioTexts& scenario : {poisson, observed}) {
+        const std::string text = FormatScenario(scenario);
+        EXPECT_NE(text.find("\"version\": 2"), std::string::npos) << text;
+        const ScenarioReading reading = ParseScenario(text);
+        ASSERT_TRUE(reading.scenario) << reading.error;
+        EXPECT_EQ(*reading.scenario, scenario);
+    }
+    EXPECT_NE(FormatScenario(observed).find("\"observations\": [3, 0, 2.5, 1000]"),
+              std::string::npos);
+    EXPECT_NE(FormatScenario(DesignTimeScenario()).find("\"version\": 1"), std::string::npos);
+
+    const std::string good = FormatScenario(poisson);
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const std::pair<std::string, const char*> refused[] = {
+        {replaced(",\n  \"demand\": \"poisson\"", ""), "must name its \"demand\""},
+        {replaced("\"poisson\"", "\"gamma\""), "must name its \"demand\": two-moment, poisson"},
+        {replaced("\"poisson\"", "\"empirical\""), "has no \"observations\""},
+        {replaced("\"poisson\"", "\"poisson\", \"observations\": [1]"),
+         "its demand is not empirical"},
+        {replaced("\"poisson\"", "\"empirical\", \"observations\": [1, -2]"),
+         "observation 2 is not"},
+        {replaced("\"poisson\"", "\"empirical\", \"observations\": 5"), "must be an array"},
+        {replaced("\"version\": 2", "\"version\": 1"), "unknown field \"demand\""},
+        {replaced("\"meanDemand\": 5", "\"meanDemand\": 0"), "E[D] must be greater than 0"},
+    };
+    for (const auto& [text, message] : refused) {
+        const ScenarioReading reading = ParseScenario(text);
+        EXPECT_FALSE(reading.scenario) << text;
+        EXPECT_NE(reading.error.find(message), std::string::npos) << reading.error;
+    }
 }
 
 }  // namespace

@@ -64,10 +64,10 @@ TEST(CarriedStock, NoStockoutProbabilityEqualsTheEnumeration) {
                 }
                 EXPECT_NEAR(static_cast<double>(total), 1, 1e-15) << c.name;
                 for (const Real x : {0.0L, 0.5L, 1.0L, 2.75L, 4.0L, 9.0L}) {
-                    EXPECT_NEAR(static_cast<double>(carried.NoStockoutProbability(x)),
-                                static_cast<double>(Enumerated(*c.demand, pipeline, L, onHand, x,
-                                                               c.top)),
-                                1e-15)
+                    EXPECT_NEAR(
+                        static_cast<double>(carried.NoStockoutProbability(x)),
+                        static_cast<double>(Enumerated(*c.demand, pipeline, L, onHand, x, c.top)),
+                        1e-15)
                         << c.name << ", L " << L << ", on hand " << static_cast<double>(onHand)
                         << ", x " << static_cast<double>(x);
                 }
@@ -87,8 +87,7 @@ TEST(CarriedStock, LatticeOrderIsTheLeastThatSuffices) {
                 EXPECT_GE(order, 0);
                 EXPECT_GT(carried.NoStockoutProbability(order), target) << c.name;
                 if (order > 0) {
-                    EXPECT_LE(carried.NoStockoutProbability(std::nextafter(order, Real{0})),
-                              target)
+                    EXPECT_LE(carried.NoStockoutProbability(std::nextafter(order, Real{0})), target)
                         << c.name << ", target " << static_cast<double>(target);
                 } else {
                     EXPECT_GT(carried.NoStockoutProbability(0), target);

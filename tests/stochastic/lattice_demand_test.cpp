@@ -55,12 +55,20 @@ TEST(CountDemand, DrawsFollowTheDistribution) {
         double mean, variance;
         double (*probability)(int);
     } cases[] = {
-        {"Poisson 5", {MakePoissonDemand(5)}, 5, 5,
+        {"Poisson 5",
+         {MakePoissonDemand(5)},
+         5,
+         5,
          [](int k) { return std::exp(-5.0 + k * std::log(5.0) - std::lgamma(k + 1.0)); }},
         {"geometric 5 (negative binomial, s(D)^2 = 30)",
-         {MakeNegativeBinomialDemand(5, std::sqrt(30.0L))}, 5, 30,
+         {MakeNegativeBinomialDemand(5, std::sqrt(30.0L))},
+         5,
+         30,
          [](int k) { return std::pow(5.0 / 6, k) / 6; }},
-        {"negative binomial 2, s(D) 2", {MakeNegativeBinomialDemand(2, 2)}, 2, 4,
+        {"negative binomial 2, s(D) 2",
+         {MakeNegativeBinomialDemand(2, 2)},
+         2,
+         4,
          // r = 2, p = 1/2: (k + 1) 2^-(k + 2)
          [](int k) { return (k + 1) * std::pow(0.5, k + 2); }},
     };
@@ -107,15 +115,15 @@ TEST(LatticeDemand, EachDrawTakesOneUniform) {
 // Each observation is drawn with its frequency: the state x of the stream picks observation
 // floor(x n / m), so each of n observations takes m / n of the generator's states.
 TEST(ObservedDemand, DrawsEachObservationWithItsFrequency) {
-    auto observations =
-        std::make_shared<const Observations>(MakeObservations({4, 1, 1, 10.5, 0}));
+    auto observations = std::make_shared<const Observations>(MakeObservations({4, 1, 1, 10.5, 0}));
     const DemandModel model{MakeObservedDemand(observations)};
     DemandStreams streams = SeededDemandStreams(6);
     std::map<Real, int> counts;
     const int draws = 200000;
     for (int i = 0; i < draws; ++i) ++counts[DrawDemand(model, streams)];
     ASSERT_EQ(counts.size(), 4u);
-    for (const auto& [value, share] : std::map<Real, double>{{0, 0.2}, {1, 0.4}, {4, 0.2}, {10.5, 0.2}})
+    for (const auto& [value, share] :
+         std::map<Real, double>{{0, 0.2}, {1, 0.4}, {4, 0.2}, {10.5, 0.2}})
         EXPECT_NEAR(counts[value] / static_cast<double>(draws), share, 0.004) << value;
     EXPECT_EQ(MeanDemand(model), 3.3L);
     // Whole observations keep their lattice exact; others go onto a grid, rounded up.
@@ -141,8 +149,9 @@ TEST(DemandModel, MadeFromTheInputsOfEachKind) {
         const DemandModel model = MakeDemandModel(completed);
         EXPECT_EQ(KindOf(model), info.kind) << info.name;
         EXPECT_EQ(MeanDemand(model), 4) << info.name;
-        EXPECT_EQ(SdDemand(model), info.kind == DemandKind::Poisson ? 2 : info.kind ==
-                                       DemandKind::Empirical ? 2 : 3)
+        EXPECT_EQ(SdDemand(model), info.kind == DemandKind::Poisson     ? 2
+                                   : info.kind == DemandKind::Empirical ? 2
+                                                                        : 3)
             << info.name;
         EXPECT_EQ(LatticeOf(model) == nullptr, info.kind == DemandKind::TwoMoment) << info.name;
     }
