@@ -2,12 +2,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "design_time.h"
 #include "model/inputs.h"
 #include "optimization/evaluation.h"
 #include "optimization/optimizer.h"
+#include "stochastic/demand.h"
 
 namespace {
 
@@ -108,6 +112,46 @@ BENCHMARK(BM_FastOptimization)
     ->Args({4, 10})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The optimization on each kind of demand of mean 5 against the design-time inputs (E[D] 100, s(D)
+// 100, L 4, h 1, p 19), on the same machine in the same run: Poisson demand of mean 5 and 1000
+// observations of geometric demand of mean 5 (s(D)^2 = 30), L 4, h 1, p 19. Counter "times":
+// how many times longer than the design-time inputs.
+void BM_OptimizationByDemand(benchmark::State& bench) {
+    ModelInputs inputs = DesignTimeInputs();
+    if (bench.range(0) > 0) {
+        inputs.meanDemand = 5;
+        inputs.demand.kind = quendar::DemandKind::Poisson;
+    }
+    if (bench.range(0) == 2) {
+        const quendar::DemandModel geometric{
+            quendar::MakeNegativeBinomialDemand(5, std::sqrt(30.0L))};
+        quendar::DemandStreams streams = quendar::SeededDemandStreams(6);
+        std::vector<Real> observed;
+        for (int i = 0; i < 1000; ++i) observed.push_back(quendar::DrawDemand(geometric, streams));
+        inputs.demand = {quendar::DemandKind::Empirical,
+                         std::make_shared<const quendar::Observations>(
+                             quendar::MakeObservations(std::move(observed))),
+                         {}};
+    }
+    quendar::CompleteDemandInputs(inputs);
+    double designTime = 0;
+    double seconds = 0;
+    for (auto _ : bench) {
+        designTime += SecondsToOptimize(DesignTimeInputs(), {});
+        seconds += SecondsToOptimize(inputs, {});
+    }
+    bench.counters["design_time_s"] = designTime / static_cast<double>(bench.iterations());
+    bench.counters["seconds"] = seconds / static_cast<double>(bench.iterations());
+    bench.counters["times"] = seconds / designTime;
+    const char* labels[] = {"design time", "Poisson 5", "1000 observations of geometric 5"};
+    bench.SetLabel(labels[bench.range(0)]);
+}
+BENCHMARK(BM_OptimizationByDemand)
+    ->DenseRange(0, 2)
+    ->Iterations(3)
+    ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
 void BM_EvaluateBaseStock(benchmark::State& bench) {

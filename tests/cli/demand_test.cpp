@@ -16,7 +16,8 @@ std::string Between(const std::string& text, const std::string& from, const std:
     const std::size_t begin = text.find(from);
     if (begin == std::string::npos) return "(no " + from + ")";
     const std::size_t end = text.find(to, begin + from.size());
-    return text.substr(begin, end == std::string::npos ? std::string::npos : end + to.size() - begin);
+    return text.substr(begin,
+                       end == std::string::npos ? std::string::npos : end + to.size() - begin);
 }
 
 // Each distribution on the command line, its name and parameters in what it writes.
@@ -88,8 +89,9 @@ TEST(DemandOption, RefusesWhatItCannotUse) {
         const char* arguments;
         const char* message;
     } cases[] = {
-        {"optimize --demand gamma", "--demand: 'gamma' is no distribution of demand: it is "
-                                    "two-moment, poisson, negative-binomial or empirical."},
+        {"optimize --demand gamma",
+         "--demand: 'gamma' is no distribution of demand: it is "
+         "two-moment, poisson, negative-binomial or empirical."},
         {"optimize --demand empirical", "--demand empirical needs the observations"},
         {"experiment --demand poisson --demand-file x.csv", "--demand-file gives observed demand"},
         {"optimize --demand-file /nonexistent/sales.csv", "Cannot open the demand file"},
@@ -102,8 +104,8 @@ TEST(DemandOption, RefusesWhatItCannotUse) {
     for (const auto& c : cases) {
         const CliResult result = RunCli(c.arguments);
         EXPECT_EQ(result.status, 2) << c.arguments;
-        EXPECT_NE(result.err.find(c.message), std::string::npos) << c.arguments << ": "
-                                                                   << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos)
+            << c.arguments << ": " << result.err;
         EXPECT_EQ(result.out, "") << c.arguments;
     }
     // A bad line of the file is named.
@@ -135,13 +137,15 @@ TEST(DemandOption, SweepsOverDistributions) {
     EXPECT_EQ(header.rfind("scenario,demand,mean,sd,", 0), 0u) << header;
     EXPECT_EQ(first.rfind("1,poisson,5,2.23606797749978969641,", 0), 0u) << first;
     EXPECT_EQ(second.rfind("2,two-moment,5,3,", 0), 0u) << second;
-    const CliResult single = RunCli("optimize --demand poisson --mean 5 --lead-time 1 "
-                                    "--penalty-cost 9 --json");
+    const CliResult single = RunCli(
+        "optimize --demand poisson --mean 5 --lead-time 1 "
+        "--penalty-cost 9 --json");
     ASSERT_EQ(single.status, 0);
     const std::string costs = Between(single.out, "\"BS\": {\"parameter\": ", ",");
     const std::string value = costs.substr(std::string("\"BS\": {\"parameter\": ").size());
     EXPECT_NE(first.find("," + value.substr(0, value.size() - 1) + ","), std::string::npos)
-        << first << "\n" << costs;
+        << first << "\n"
+        << costs;
 }
 
 }  // namespace

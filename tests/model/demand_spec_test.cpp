@@ -54,8 +54,8 @@ TEST(ParseObservations, RefusesABadLineWithItsNumber) {
     for (const auto& c : cases) {
         const ObservationsReading reading = ParseObservations(c.text);
         EXPECT_FALSE(reading.observations) << c.text;
-        EXPECT_NE(reading.error.find(c.error), std::string::npos) << c.text << ": "
-                                                                   << reading.error;
+        EXPECT_NE(reading.error.find(c.error), std::string::npos)
+            << c.text << ": " << reading.error;
     }
     EXPECT_NE(ReadObservationsFile("/nonexistent/demand.csv").error.find("Cannot open"),
               std::string::npos);
@@ -97,8 +97,8 @@ TEST(ValidateDemand, EachDistributionRefusesWhatItCannotBe) {
          "E[D] is too large for Poisson demand at any lead time"},
     };
     for (const auto& c : cases) {
-        const auto refusal = c.optimization ? RefuseOptimizationInputs(c.inputs)
-                                            : RefuseExperimentInputs(c.inputs);
+        const auto refusal =
+            c.optimization ? RefuseOptimizationInputs(c.inputs) : RefuseExperimentInputs(c.inputs);
         if (!c.message) {
             EXPECT_FALSE(refusal) << c.name << ": " << refusal->message;
             continue;

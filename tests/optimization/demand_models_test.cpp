@@ -55,7 +55,8 @@ TEST(FixedP3OnLatticeDemand, MeetsTheTargetOverALongRun) {
     };
     for (const auto& c : cases) {
         ModelInputs inputs = c.inputs;
-        if (c.inputs.demand.kind == DemandKind::NegativeBinomial) inputs.sdDemand = std::sqrt(30.0L);
+        if (c.inputs.demand.kind == DemandKind::NegativeBinomial)
+            inputs.sdDemand = std::sqrt(30.0L);
         for (const Real target : {0.8L, 0.95L}) {
             EvaluationState state = MakeEvaluationState(inputs);
             state.policy.targetP3 = target;
@@ -64,8 +65,8 @@ TEST(FixedP3OnLatticeDemand, MeetsTheTargetOverALongRun) {
             // Three standard errors of a share of 100 000 periods below; `above` over it.
             EXPECT_GE(share, target - 3 * std::sqrt(target * (1 - target) / kMeasuredPeriods))
                 << c.name << ", target " << static_cast<double>(target);
-            EXPECT_LE(share, target + c.above) << c.name << ", target "
-                                               << static_cast<double>(target);
+            EXPECT_LE(share, target + c.above)
+                << c.name << ", target " << static_cast<double>(target);
         }
     }
 }
@@ -81,8 +82,8 @@ TEST(ObservedDemand, ASampleOfPoissonDemandOptimizesAsPoissonDemand) {
     for (std::size_t i = 0; i < kPolicyCount; ++i) {
         const double a = static_cast<double>(poisson.results[i].costs);
         const double b = static_cast<double>(observed.results[i].costs);
-        EXPECT_NEAR(b / a, 1, 0.02) << PolicyName(poisson.results[i].kind) << ": " << a << " and "
-                                    << b;
+        EXPECT_NEAR(b / a, 1, 0.02)
+            << PolicyName(poisson.results[i].kind) << ": " << a << " and " << b;
     }
 }
 
