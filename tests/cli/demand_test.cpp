@@ -141,11 +141,13 @@ TEST(DemandOption, SweepsOverDistributions) {
         "optimize --demand poisson --mean 5 --lead-time 1 "
         "--penalty-cost 9 --json");
     ASSERT_EQ(single.status, 0);
-    const std::string costs = Between(single.out, "\"BS\": {\"parameter\": ", ",");
-    const std::string value = costs.substr(std::string("\"BS\": {\"parameter\": ").size());
-    EXPECT_NE(first.find("," + value.substr(0, value.size() - 1) + ","), std::string::npos)
-        << first << "\n"
-        << costs;
+    // BS's parameter, the first figure of its object, is the first figure of the row's BS.
+    const std::string key = "\"BS\": {\"parameter\": ";
+    const std::string costs = Between(single.out, key, ",");
+    std::string cell = ",";
+    cell += costs.substr(key.size(), costs.size() - key.size() - 1);
+    cell += ",";
+    EXPECT_NE(first.find(cell), std::string::npos) << first << "\n" << costs;
 }
 
 }  // namespace

@@ -96,7 +96,8 @@ TEST(Scenario, RefusesWhatItCannotUse) {
 // a scenario of the two-moment fit is still written as version 1.
 TEST(Scenario, Version2HoldsTheDistributionAndItsObservations) {
     ScenarioTexts poisson = DesignTimeScenario();
-    poisson[InputField::MeanDemand] = "5";
+    const std::string five = "5";
+    poisson[InputField::MeanDemand] = five;
     poisson.demand.kind = DemandKind::Poisson;
     ScenarioTexts observed = DesignTimeScenario();
     observed.demand = {DemandKind::Empirical,
