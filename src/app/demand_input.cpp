@@ -53,9 +53,11 @@ class HistogramView : public QWidget {
 
 namespace {
 
+// Six significant digits, which the fields' width shows whole; the core computes with the
+// distribution's own values.
 QString Shown(Real x) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.10Lg", x);
+    std::snprintf(text, sizeof text, "%.6Lg", x);
     return QString::fromLatin1(text);
 }
 

@@ -66,7 +66,7 @@ void WindowDemandTest::eachDistributionReadsItsFields_data() {
     QTest::addColumn<bool>("sdEnabled");
     QTest::addColumn<QString>("sdText");
     QTest::newRow("two-moment") << "Two-moment fit" << 0 << true << "5";
-    QTest::newRow("poisson") << "Poisson" << 1 << false << "3.16227766";
+    QTest::newRow("poisson") << "Poisson" << 1 << false << "3.16228";
     QTest::newRow("negative binomial") << "Negative binomial" << 2 << true << "5";
 }
 
@@ -86,7 +86,7 @@ void WindowDemandTest::eachDistributionReadsItsFields() {
     const quendar::ModelInputs inputs = optimized();
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
     QCOMPARE(static_cast<int>(inputs.demand.kind), kind);
-    QVERIFY(qAbs(static_cast<double>(inputs.sdDemand) - sdText.toDouble()) < 1e-8);
+    QVERIFY(qAbs(static_cast<double>(inputs.sdDemand) - sdText.toDouble()) < 1e-5);
     QVERIFY(window->state().needsInitiation);
     choose("Two-moment fit");
     QVERIFY(edit("Edit2")->isEnabled());
@@ -100,7 +100,7 @@ void WindowDemandTest::observedDataShowsTheObservations() {
     choose(QString::fromUtf8("Observed data\u2026"));
     QVERIFY(messages.isEmpty());
     QCOMPARE(edit("Edit1")->text(), QStringLiteral("3"));
-    QCOMPARE(edit("Edit2")->text(), QStringLiteral("1.870828693"));
+    QCOMPARE(edit("Edit2")->text(), QStringLiteral("1.87083"));
     QVERIFY(!edit("Edit1")->isEnabled());
     QVERIFY(!edit("Edit2")->isEnabled());
     QVERIFY(child<QWidget>("ObservedDemand")->isVisible());
@@ -150,7 +150,7 @@ void WindowDemandTest::scenarioKeepsTheDistributionAndItsObservations() {
     QCOMPARE(selector()->currentText(), QStringLiteral("Two-moment fit"));
     QVERIFY(window->openScenario(path));
     QCOMPARE(selector()->currentText(), QString::fromUtf8("Observed data\u2026"));
-    QCOMPARE(edit("Edit1")->text(), QStringLiteral("4.333333333"));
+    QCOMPARE(edit("Edit1")->text(), QStringLiteral("4.33333"));
     QVERIFY(!edit("Edit1")->isEnabled());
     QVERIFY(messages.isEmpty());
 }
