@@ -24,11 +24,12 @@ int Flushed(int status) {
 int main(int argc, char** argv) {
     CLI::App app{
         "Quendar model: a periodic-review inventory system with lost sales, run period by period "
-        "(experiment), optimized by simulation (optimize) or optimized over a grid of scenarios "
-        "(sweep)."};
+        "(experiment), optimized by simulation (optimize), set beside the optimal policy (optimal) "
+        "or optimized over a grid of scenarios (sweep)."};
     app.require_subcommand(1);
     quendar::cli::AddExperimentCommand(app);
     quendar::cli::AddOptimizeCommand(app);
+    quendar::cli::AddOptimalCommand(app);
     quendar::cli::AddSweepCommand(app);
     try {
         app.parse(argc, argv);

@@ -1,8 +1,10 @@
 #include "common/write_all.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace quendar {
@@ -17,6 +19,24 @@ void WriteAll(int fd, std::string_view text, const std::string& what) {
                                std::strerror(n < 0 ? errno : EIO));
         }
         done += static_cast<std::size_t>(n);
+    }
+}
+
+void WriteFileWhole(const std::string& path, std::string_view text) {
+    const std::string temporary = path + ".part";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw OutputFailed("Cannot write to " + path + ": " + std::strerror(errno));
+    try {
+        WriteAll(fd, text, path);
+    } catch (const OutputFailed&) {
+        ::close(fd);
+        std::remove(temporary.c_str());
+        throw;
+    }
+    if (::close(fd) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        std::remove(temporary.c_str());
+        throw OutputFailed("Cannot write to " + path + ": " + std::strerror(error));
     }
 }
 

@@ -16,4 +16,9 @@ class OutputFailed : public std::runtime_error {
 // short). Throws OutputFailed, naming `what` ("standard output", a file's path), when one fails.
 void WriteAll(int fd, std::string_view text, const std::string& what);
 
+// Writes the whole text to the file at `path`, which holds either its old content or the new one
+// at any moment: the text goes to "<path>.part" first, which then replaces it. Throws
+// OutputFailed, naming the path, when that fails.
+void WriteFileWhole(const std::string& path, std::string_view text);
+
 }  // namespace quendar
