@@ -293,7 +293,12 @@ OptimalOutcome RunOptimal(const ModelInputs& inputs, const OptimalSettings& sett
         progress.simulation = p;
         callbacks.onProgress(progress);
     };
-    const OptimizationOutcome simulated = RunOptimization(inputs, simulation);
+    OptimizationOutcome simulated;
+    if (settings.simulated && settings.simulated->size() == kPolicyCount) {
+        simulated.results = *settings.simulated;
+    } else {
+        simulated = RunOptimization(inputs, simulation);
+    }
     if (simulated.cancelled || simulated.fault) {
         outcome.cancelled = simulated.cancelled;
         outcome.failure = simulated.fault;

@@ -30,6 +30,9 @@ struct OptimalSettings {
     Real targetRelativeError = 0.005L;
     Real refinementStates = 1 << 20;
     std::int32_t threads = 2;
+    // The simulation-based optimization's results for the same inputs, one per policy in the
+    // order of kPolicies, when the caller has them already; otherwise it is run.
+    const std::vector<PolicyResult>* simulated = nullptr;
 };
 
 // What the work will need, known before any of it.
