@@ -37,22 +37,24 @@ Real LowerPartialExpectation(Real t, Real step, std::int64_t kTop, Real lnTop, c
     return sum;
 }
 
-// E[(N - m)^+] for N ~ Poisson(a), for every m, from the probabilities of the window.
+// E[(N - m)^+] for N ~ Poisson(a), for every m, from the probabilities of the window. Its
+// storage is kept from one a to the next.
 class PoissonExcess {
   public:
-    explicit PoissonExcess(Real a) : a_(a) {
+    void Reset(Real a) {
+        a_ = a;
         std::tie(first_, last_) = PoissonWindow(a);
         const auto size = static_cast<std::size_t>(last_ - first_ + 1);
         tail_.assign(size + 1, 0);
         weighted_.assign(size + 1, 0);
-        std::vector<Real> terms(size);
+        terms_.resize(size);
         VisitPoissonTerms(a, first_, last_, [&](std::int64_t j, Real term) {
-            terms[static_cast<std::size_t>(j - first_)] = term;
+            terms_[static_cast<std::size_t>(j - first_)] = term;
         });
         for (std::size_t i = size; i-- > 0;) {
-            tail_[i] = tail_[i + 1] + terms[i];
+            tail_[i] = tail_[i + 1] + terms_[i];
             weighted_[i] = weighted_[i + 1] +
-                           static_cast<Real>(first_ + static_cast<std::int64_t>(i)) * terms[i];
+                           static_cast<Real>(first_ + static_cast<std::int64_t>(i)) * terms_[i];
         }
     }
     Real operator()(std::int64_t m) const {
@@ -61,13 +63,13 @@ class PoissonExcess {
         const auto i = static_cast<std::size_t>(m - first_ + 1);  // j > m
         return weighted_[i] - static_cast<Real>(m) * tail_[i];
     }
-    std::int64_t First() const { return first_; }
     std::int64_t Last() const { return last_; }
 
   private:
-    Real a_;
+    Real a_ = 0;
     std::int64_t first_ = 0;
     std::int64_t last_ = 0;
+    std::vector<Real> terms_;
     std::vector<Real> tail_;      // sum_{j >= first + i} pi_j
     std::vector<Real> weighted_;  // sum_{j >= first + i} j pi_j
 };
@@ -139,15 +141,16 @@ SeriesTerms NegativeBinomialTerms(Real size, Real probability, Real q) {
 // Erlang(k) with probability mix, Erlang(k + 1) otherwise, common rate: n periods take
 // n k + Binomial(n, 1 - mix) phases.
 SeriesTerms ErlangMixtureTerms(const DemandFit& fit, Real q) {
+    auto excess = std::make_shared<PoissonExcess>();
     SeriesTerms s;
     s.prepare = [](std::int64_t, std::string&) { return true; };
     s.term = [=](std::int64_t n) {
         const Real lambda = fit.rate1;
-        const PoissonExcess excess(lambda * static_cast<Real>(n) * q);
+        excess->Reset(lambda * static_cast<Real>(n) * q);
         const Real more = 1 - fit.mixProb;  // the chance of k + 1 phases
         const std::int64_t base = n * fit.phasesA;
-        if (!(more > 0)) return excess(base) / lambda;
-        if (!(more < 1)) return excess(base + n) / lambda;
+        if (!(more > 0)) return (*excess)(base) / lambda;
+        if (!(more < 1)) return (*excess)(base + n) / lambda;
         // Binomial(n, more) from its mode both ways.
         const Real nn = static_cast<Real>(n);
         const auto mode =
@@ -158,18 +161,18 @@ SeriesTerms ErlangMixtureTerms(const DemandFit& fit, Real q) {
             (static_cast<Real>(mode) * Ln(more) + static_cast<Real>(n - mode) * Ln(fit.mixProb));
         const Real top = Exp(lnMode);
         const Real odds = more / fit.mixProb;
-        Real sum = top * excess(base + mode);
+        Real sum = top * (*excess)(base + mode);
         Real b = top;
         for (std::int64_t i = mode + 1; i <= n; ++i) {
             b = b * (static_cast<Real>(n - i + 1) / static_cast<Real>(i)) * odds;
             if (b < kNegligible * top) break;
-            sum = sum + b * excess(base + i);
+            sum = sum + b * (*excess)(base + i);
         }
         b = top;
         for (std::int64_t i = mode - 1; i >= 0; --i) {
             b = b * (static_cast<Real>(i + 1) / static_cast<Real>(n - i)) / odds;
             if (b < kNegligible * top) break;
-            sum = sum + b * excess(base + i);
+            sum = sum + b * (*excess)(base + i);
         }
         return sum / lambda;
     };
@@ -185,6 +188,7 @@ SeriesTerms HyperexponentialTerms(const DemandFit& fit, Real q) {
         std::vector<Real> f;
         std::vector<Real> next;
         std::int64_t n = 0;
+        PoissonExcess excess;
     };
     auto state = std::make_shared<State>();
     const Real lambda = fit.rate1;
@@ -216,7 +220,8 @@ SeriesTerms HyperexponentialTerms(const DemandFit& fit, Real q) {
         }
         f.swap(next);
         state->n = n;
-        const PoissonExcess excess(lambda * static_cast<Real>(n) * q);
+        PoissonExcess& excess = state->excess;
+        excess.Reset(lambda * static_cast<Real>(n) * q);
         const std::int64_t last = std::min(size - 1, excess.Last());
         Real sum = 0;
         for (std::int64_t m = n; m <= last; ++m)
