@@ -47,6 +47,9 @@ void AddSweepOptions(CLI::App& command, SweepOptions& options) {
     command.add_option("--plot", options.spec.plot,
                        "an .svg or .png file: each policy's optimal cost against the first swept "
                        "input, one panel per value of a second one");
+    command.add_flag("--optimal", options.spec.optimal,
+                     "add the optimal policy's cost and each policy's gap to it to every row (as "
+                     "the command optimal computes them)");
     command.add_flag("--resume", options.spec.resume,
                      "keep the rows already in the output and run only the other scenarios");
     command.footer(

@@ -47,6 +47,7 @@ struct WireScenario {
     std::int32_t format = 0;
     std::int32_t demandColumn = 0;
     std::int32_t demand = 0;
+    std::int32_t optimal = 0;
     Real values[kInputFieldCount] = {};
 };
 
@@ -56,6 +57,7 @@ WireScenario ToWire(const SweepScenario& s, const RowLayout& layout) {
     w.kind = static_cast<std::int32_t>(s.kind);
     w.format = static_cast<std::int32_t>(layout.format);
     w.demandColumn = layout.demandColumn ? 1 : 0;
+    w.optimal = layout.optimal ? 1 : 0;
     w.demand = static_cast<std::int32_t>(s.inputs.demand.kind);
     for (const InputFieldInfo& info : kInputFields) {
         if (info.key) w.values[static_cast<std::size_t>(info.field)] = InputOf(s, info.field);
@@ -85,7 +87,8 @@ SweepScenario FromWire(const WireScenario& w, const SharedObservations& shared) 
 }
 
 RowLayout LayoutOf(const WireScenario& w) {
-    return {static_cast<RowFormat>(w.format), static_cast<SweepKind>(w.kind), w.demandColumn != 0};
+    return {static_cast<RowFormat>(w.format), static_cast<SweepKind>(w.kind), w.demandColumn != 0,
+            w.optimal != 0};
 }
 
 // Rank 0 sends the observations of observed demand, if any, to every rank, once: their count,
@@ -131,7 +134,8 @@ void Work(const SharedObservations& shared) {
         if (status.MPI_TAG == kStop) return;
         SweepScenario scenario = FromWire(wire, shared);
         CompleteDemandInputs(scenario.inputs);
-        row = ScenarioRow(LayoutOf(wire), scenario, RunScenario(scenario));
+        const RowLayout layout = LayoutOf(wire);
+        row = ScenarioRow(layout, scenario, RunScenario(scenario, nullptr, layout.optimal));
     }
 }
 

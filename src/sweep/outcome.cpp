@@ -3,11 +3,38 @@
 #include <chrono>
 #include <cmath>
 
+#include "model/policy_kind.h"
 #include "model/validation.h"
 
 namespace quendar {
+namespace {
 
-ScenarioOutcome RunScenario(const SweepScenario& scenario, const std::atomic<bool>* stop) {
+void RunOptimalOfScenario(const ModelInputs& inputs, const std::atomic<bool>* stop,
+                          ScenarioOutcome& outcome) {
+    OptimalSettings settings;
+    settings.threads = 1;
+    settings.simulated = &outcome.optimization.results;
+    const OptimalPlan plan = PlanOptimal(inputs, settings);
+    if (plan.refusal) {
+        outcome.optimalError = *plan.refusal;
+        return;
+    }
+    OptimalCallbacks callbacks;
+    callbacks.stop = stop;
+    OptimalOutcome result = RunOptimal(inputs, settings, callbacks);
+    if (result.cancelled) {
+        outcome.optimization.cancelled = true;
+    } else if (result.failure) {
+        outcome.optimalError = *result.failure;
+    } else {
+        outcome.optimal = std::move(result);
+    }
+}
+
+}  // namespace
+
+ScenarioOutcome RunScenario(const SweepScenario& scenario, const std::atomic<bool>* stop,
+                            bool optimal) {
     const auto start = std::chrono::steady_clock::now();
     ScenarioOutcome outcome;
     if (scenario.kind == SweepKind::Experiment) {
@@ -29,6 +56,9 @@ ScenarioOutcome RunScenario(const SweepScenario& scenario, const std::atomic<boo
             OptimizationLevers levers;
             levers.twoThreads = false;
             outcome.optimization = RunOptimization(scenario.inputs, callbacks, levers);
+            const OptimizationOutcome& o = outcome.optimization;
+            if (optimal && !o.cancelled && !o.fault && o.results.size() == kPolicyCount)
+                RunOptimalOfScenario(scenario.inputs, stop, outcome);
         }
     }
     outcome.seconds =

@@ -10,6 +10,7 @@
 #include "common/number_text.h"
 #include "report/demand_output.h"
 #include "report/experiment_output.h"
+#include "report/optimal_output.h"
 #include "report/optimization_json.h"
 #include "report/result_texts.h"
 
@@ -84,6 +85,64 @@ std::vector<std::string> ResultCells(const PolicyResult& r) {
             CsvField(r.note)};
 }
 
+// The optimum's columns: its cost and bounds and the error estimate of a discretization, each
+// policy's gap from its simulated and from its exact cost, the capped base-stock policy's
+// parameters, cost and gap, and why there is no optimum.
+const char* const kOptimalColumns[] = {"optimal.costs", "optimal.lower", "optimal.upper",
+                                       "optimal.errorEstimate"};
+const char* const kGapColumns[] = {"gapPercent", "exactCosts", "exactGapPercent"};
+const char* const kCappedColumns[] = {"CBS.S", "CBS.r", "CBS.costs", "CBS.gapPercent"};
+
+std::string OptionalCell(const std::optional<Real>& x) { return x ? json::Number(*x) : ""; }
+
+std::string OptimalHeader() {
+    std::string header;
+    for (const char* column : kOptimalColumns) header.append(",").append(column);
+    for (PolicyKind policy : kPolicies)
+        for (const char* column : kGapColumns)
+            header.append(",").append(PolicyName(policy)).append(".").append(column);
+    for (const char* column : kCappedColumns) header.append(",").append(column);
+    return header + ",optimal.error";
+}
+
+const PolicyGap* GapNamed(const OptimalOutcome& o, const std::string& name) {
+    for (const PolicyGap& gap : o.policies)
+        if (gap.name == name) return &gap;
+    return nullptr;
+}
+
+std::string OptimalCells(const ScenarioOutcome& outcome) {
+    std::vector<std::string> cells;
+    if (const auto& o = outcome.optimal) {
+        const OptimalPolicyResult& r = o->optimal;
+        cells = {json::Number(r.costs), json::Number(r.lower), json::Number(r.upper),
+                 r.discretization ? json::Number(r.discretization->errorEstimate) : ""};
+        for (PolicyKind policy : kPolicies) {
+            const PolicyGap* gap = GapNamed(*o, PolicyName(policy));
+            cells.push_back(gap ? OptionalCell(gap->gapPercent) : "");
+            cells.push_back(gap && gap->exact ? json::Number(gap->exact->costs) : "");
+            cells.push_back(gap ? OptionalCell(gap->exactGapPercent) : "");
+        }
+        const PolicyGap* capped = GapNamed(*o, "CBS");
+        if (capped && capped->exact && capped->exact->parameters.size() == 2) {
+            cells.push_back(json::Number(capped->exact->parameters[0].value));
+            cells.push_back(json::Number(capped->exact->parameters[1].value));
+            cells.push_back(json::Number(capped->exact->costs));
+            cells.push_back(OptionalCell(capped->exactGapPercent));
+        } else {
+            cells.insert(cells.end(), std::size(kCappedColumns), "");
+        }
+    } else {
+        cells.assign(std::size(kOptimalColumns) + kPolicyCount * std::size(kGapColumns) +
+                         std::size(kCappedColumns),
+                     "");
+    }
+    cells.push_back(CsvField(outcome.optimalError.value_or("")));
+    std::string text;
+    for (const std::string& cell : cells) text.append(cell).append(",");
+    return text;
+}
+
 std::vector<std::string> StateCells(const PolicyState& s, const AverageTexts& shown) {
     return {json::Number(s.onHand),          json::Number(s.inventoryPosition),
             json::Number(s.costSum),         json::Number(s.inventorySum),
@@ -138,6 +197,7 @@ std::string CsvHeader(const RowLayout& layout) {
                 header += std::string(",") + PolicyName(policy) + "." + column;
         }
     }
+    if (layout.optimal) header += OptimalHeader();
     return header + ",error,seconds\n";
 }
 
@@ -176,6 +236,17 @@ std::string ScenarioRow(const RowLayout& layout, const SweepScenario& scenario,
         for (const PolicyResult& r : outcome.optimization.results) {
             row.Add(PolicyName(r.kind), PolicyResultJson(r, false));
         }
+        if (layout.optimal) {
+            if (outcome.optimal) {
+                json::Members gaps;
+                for (const PolicyGap& gap : outcome.optimal->policies)
+                    gaps.Add(gap.name, PolicyGapJson(gap));
+                row.Add("optimal", OptimalJson(outcome.optimal->optimal))
+                    .Add("gaps", gaps.Inline());
+            }
+            row.Add("optimalError", outcome.optimalError ? json::String(*outcome.optimalError)
+                                                         : std::string(json::kNull));
+        }
         row.Add("error", error ? json::String(*error) : std::string(json::kNull))
             .Add("seconds", SecondsText(outcome.seconds));
         return row.Inline() + "\n";
@@ -197,6 +268,7 @@ std::string ScenarioRow(const RowLayout& layout, const SweepScenario& scenario,
         }
         for (const std::string& cell : cells) row += cell + ",";
     }
+    if (layout.optimal) row += OptimalCells(outcome);
     return row + CsvField(error.value_or("")) + "," + SecondsText(outcome.seconds) + "\n";
 }
 

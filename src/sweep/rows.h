@@ -25,6 +25,8 @@ struct RowLayout {
     RowFormat format = RowFormat::Csv;
     SweepKind kind = SweepKind::Optimization;
     bool demandColumn = false;
+    // The optimal policy's cost and each policy's gap to it, after the policies' figures.
+    bool optimal = false;
 };
 
 // The CSV file's first line, with its newline.

@@ -55,6 +55,7 @@ struct SweepSpec {
     std::string output;      // a .csv or .jsonl file; empty: CSV on standard output
     bool resume = false;     // keep the rows already in the output, run only the others
     std::string plot;        // an .svg or .png file: each policy's optimal cost against the grid
+    bool optimal = false;    // add the optimal policy's cost and each policy's gap to every row
 
     std::string& Values(InputField field) { return values[static_cast<std::size_t>(field)]; }
     const std::string& Values(InputField field) const {

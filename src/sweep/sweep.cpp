@@ -61,6 +61,10 @@ PreparedSweep PrepareSweep(const SweepSpec& spec, bool canDraw) {
     }
     sweep.layout.format = *format;
     sweep.layout.kind = spec.kind;
+    if (spec.optimal && spec.kind == SweepKind::Experiment)
+        throw SweepRefused("--optimal",
+                           "adds to the rows of an optimization, not of an experiment");
+    sweep.layout.optimal = spec.optimal;
     for (const SweepScenario& s : sweep.scenarios)
         sweep.layout.demandColumn =
             sweep.layout.demandColumn || s.inputs.demand.kind != DemandKind::TwoMoment;
@@ -99,7 +103,7 @@ SweepRun RunSweep(const PreparedSweep& sweep, RowSink& sink, const SweepWork& wo
         while (!stopped()) {
             const std::size_t i = next.fetch_add(1);
             if (i >= todo.size()) return;
-            const ScenarioOutcome outcome = RunScenario(*todo[i], work.stop);
+            const ScenarioOutcome outcome = RunScenario(*todo[i], work.stop, sweep.layout.optimal);
             if (Stopped(outcome)) return;
             const std::string row = ScenarioRow(sweep.layout, *todo[i], outcome);
             std::lock_guard lock(mutex);

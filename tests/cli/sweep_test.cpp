@@ -107,6 +107,58 @@ TEST(SweepCommand, RowsEqualSingleOptimizations) {
     }
 }
 
+// With --optimal every row carries the optimum and the gaps `optimal --json` prints for its
+// inputs alone, digit for digit but the seconds; an experiment has no optimum to add.
+TEST(SweepCommand, OptimalRowsEqualTheOptimalCommand) {
+    TemporaryFolder folder;
+    const std::string grid = "--demand poisson --mean 5 --lead-time 1:2:1 --penalty-cost 9 ";
+    const CliResult jsonl =
+        RunCli("sweep " + grid + "--optimal --jobs 2 --output " + folder / "s.jsonl");
+    ASSERT_EQ(jsonl.status, 0) << jsonl.err;
+    const std::vector<std::string> rows = Lines(ReadFile(folder / "s.jsonl"));
+    ASSERT_EQ(rows.size(), 2u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string& row = rows[i];
+        EXPECT_EQ(JsonValue(row, "optimalError"), "null");
+        const CliResult single = RunCli(
+            "optimal --json --demand poisson --mean 5 --penalty-cost 9 "
+            "--lead-time " +
+            std::to_string(i + 1));
+        ASSERT_EQ(single.status, 0) << single.err;
+        for (const std::string& line : Lines(single.out)) {
+            for (const char* key : {"optimal", "BS", "FOQ", "FP3", "CBS"}) {
+                const std::string start = std::string("  \"") + key + "\": ";
+                if (line.rfind(start, 0) != 0) continue;
+                std::string object = line.substr(start.size());
+                if (object.back() == ',') object.pop_back();
+                // The optimum's figures up to its seconds; a policy's whole object.
+                if (std::string(key) == "optimal")
+                    object = object.substr(0, object.find("\"seconds\""));
+                EXPECT_NE(row.find(object), std::string::npos) << key << ": " << object;
+            }
+        }
+    }
+
+    const CliResult csv = RunCli("sweep " + grid + "--optimal --jobs 1");
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    const std::vector<std::string> lines = Lines(csv.out);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find(",optimal.costs,optimal.lower,optimal.upper,optimal.errorEstimate,"
+                            "BS.gapPercent,BS.exactCosts,BS.exactGapPercent,"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[0].find(",CBS.S,CBS.r,CBS.costs,CBS.gapPercent,optimal.error,error,seconds"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[2].find("," + JsonValue(JsonObject(rows[1], "optimal"), "costs") + ","),
+              std::string::npos)
+        << lines[2];
+
+    const CliResult experiment = RunCli("sweep --experiment --optimal --lead-time 1");
+    EXPECT_EQ(experiment.status, 2);
+    EXPECT_NE(experiment.err.find("--optimal"), std::string::npos) << experiment.err;
+}
+
 // A scenario its validation refuses is a row with the message; the sweep goes on.
 TEST(SweepCommand, RefusedScenarioIsARow) {
     const CliResult result = RunCli("sweep --lead-time 1 --holding-cost 0,1 --jobs 1");

@@ -26,18 +26,21 @@ TEST(SweepUnderMpi, EqualsTheLocalSweep) {
     const std::string output = std::string(folder) + "/rows.csv";
     const std::string mpirun = std::string(QUENDAR_MPIEXEC) + " -np 3 --oversubscribe " +
                                (geteuid() == 0 ? "--allow-run-as-root " : "") + QUENDAR_SWEEP_MPI;
-    const std::string grid = " --sd 60,100 --lead-time 1:2:1 --penalty-cost 9";
-
-    const CliResult local = RunCli("sweep" + grid);
-    ASSERT_EQ(local.status, 0) << local.err;
-    const CliResult cluster = RunCommand(mpirun + grid + " --output " + output);
-    ASSERT_EQ(cluster.status, 0) << cluster.err;
-    std::ifstream in(output);
-    std::stringstream rows;
-    rows << in.rdbuf();
-    const std::vector<std::string> expected = LinesWithoutSeconds(local.out);
-    ASSERT_EQ(expected.size(), 5u);
-    EXPECT_EQ(LinesWithoutSeconds(rows.str()), expected);
+    // Two-moment demand; and count demand with the optimum and the gaps in every row.
+    for (const std::string grid : {" --sd 60,100 --lead-time 1:2:1 --penalty-cost 9",
+                                   " --demand poisson --mean 5 --lead-time 1:2:1 --penalty-cost "
+                                   "9,19 --optimal"}) {
+        const CliResult local = RunCli("sweep" + grid);
+        ASSERT_EQ(local.status, 0) << local.err;
+        const CliResult cluster = RunCommand(mpirun + grid + " --output " + output);
+        ASSERT_EQ(cluster.status, 0) << cluster.err;
+        std::ifstream in(output);
+        std::stringstream rows;
+        rows << in.rdbuf();
+        const std::vector<std::string> expected = LinesWithoutSeconds(local.out);
+        ASSERT_EQ(expected.size(), 5u);
+        EXPECT_EQ(LinesWithoutSeconds(rows.str()), expected);
+    }
 
     const CliResult refused = RunCommand(mpirun + " --lead-time 1:2 --output " + output);
     EXPECT_EQ(refused.status, 2);

@@ -66,21 +66,42 @@ TEST(SweepRows, CostsReadBackToTheSameBits) {
 TEST(SweepRows, CsvHeaderNamesEveryCellOfARow) {
     SweepScenario scenario;
     scenario.number = 1;
-    for (const RowLayout layout : {RowLayout{RowFormat::Csv, SweepKind::Optimization, false},
-                                   RowLayout{RowFormat::Csv, SweepKind::Optimization, true},
-                                   RowLayout{RowFormat::Csv, SweepKind::Experiment, false},
-                                   RowLayout{RowFormat::Csv, SweepKind::Experiment, true}}) {
+    // With the optimum: one row with its figures and one with why there is none.
+    ScenarioOutcome withOptimum = Outcome();
+    withOptimum.optimal.emplace();
+    withOptimum.optimal->optimal.costs = 2;
+    for (const char* name : {"BS", "FOQ", "FP3", "CBS"}) {
+        withOptimum.optimal->policies.emplace_back();
+        withOptimum.optimal->policies.back().name = name;
+    }
+    PolicyGap& capped = withOptimum.optimal->policies.back();
+    capped.exact.emplace();
+    capped.exact->parameters = {{"S", "S", 19}, {"r", "r", 6}};
+    ScenarioOutcome withoutOptimum = Outcome();
+    withoutOptimum.optimalError = "too many states, L = 3 fits";
+    const std::pair<RowLayout, ScenarioOutcome> cases[] = {
+        {{RowFormat::Csv, SweepKind::Optimization, false}, Outcome()},
+        {{RowFormat::Csv, SweepKind::Optimization, true}, Outcome()},
+        {{RowFormat::Csv, SweepKind::Optimization, false, true}, withOptimum},
+        {{RowFormat::Csv, SweepKind::Optimization, true, true}, withoutOptimum},
+        {{RowFormat::Csv, SweepKind::Experiment, false}, {}},
+        {{RowFormat::Csv, SweepKind::Experiment, true}, {}}};
+    for (const auto& [layout, outcome] : cases) {
         const SweepKind kind = layout.kind;
         scenario.kind = kind;
-        ScenarioOutcome outcome = kind == SweepKind::Optimization ? Outcome() : ScenarioOutcome{};
         const std::string header = CsvHeader(layout);
         const std::string row = ScenarioRow(layout, scenario, outcome);
         // The quoted note holds one separator of its own in each of the policies' cells.
         const auto commas = [](const std::string& text) {
             return std::count(text.begin(), text.end(), ',');
         };
-        const long quotedCommas = kind == SweepKind::Optimization ? 3 : 0;
+        const long quotedCommas =
+            (kind == SweepKind::Optimization ? 3 : 0) + (outcome.optimalError ? 1 : 0);
         EXPECT_EQ(commas(row) - quotedCommas, commas(header)) << row;
+        if (outcome.optimal) {
+            EXPECT_NE(row.find(",2,0,0,,"), std::string::npos) << row;
+            EXPECT_NE(row.find(",19,6,0,"), std::string::npos) << row;
+        }
     }
 }
 
