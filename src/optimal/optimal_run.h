@@ -17,7 +17,7 @@ namespace quendar {
 // beside it: its cost as the simulation-based optimization finds it, its exact cost on the same
 // chain as the optimum, and its gap to the optimum.
 
-// The most states a chain may have: what the memory allows (about 48 bytes a state, a quarter of
+// The most states a chain may have: what the memory allows (about 96 bytes a state, a quarter of
 // the machine's memory), and never more than 2^25.
 Real MachineStateLimit();
 

@@ -22,7 +22,7 @@ struct ValueIterationControl {
     // Stop once upper - lower is at most this much of lower.
     Real relativeTolerance = 1e-4L;
     // Sweeps that evaluate the current orders between two steps that improve them.
-    std::int32_t evaluationSweeps = 16;
+    std::int32_t evaluationSweeps = 4;
     std::int32_t threads = 2;
     // Called from the calling thread after every improving step.
     std::function<void(const ValueIterationProgress&)> onProgress;
