@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <cstdio>
 
 namespace quendar {
 namespace {
@@ -54,6 +55,12 @@ void MarkStale(QLineEdit* field, bool stale, const QString& why) {
 }
 
 bool IsStale(const QLineEdit* field) { return field->property(kStale).toBool(); }
+
+QString Significant(Real x) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.6Lg", x);
+    return QString::fromLatin1(text);
+}
 
 QString InputsText(const ModelInputs& inputs) {
     const auto shown = [](Real x) { return QString::number(static_cast<double>(x), 'g', 10); };

@@ -29,6 +29,9 @@ bool IsStale(const QLineEdit* field);
 
 inline QString FromStd(const std::string& text) { return QString::fromStdString(text); }
 
+// Six significant digits, as the command line's plain text gives figures: "6.09364".
+QString Significant(Real x);
+
 inline QString NameOf(PolicyKind kind) { return QString::fromLatin1(PolicyName(kind)); }
 
 // The optimization's inputs as the views of its results name them: "E[D] 100, s(D) 100, L 4, h 1,

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,9 @@
 
 #include "app/controls.h"
 #include "app/demand_input.h"
+#include "app/optimal_chart.h"
+#include "app/optimal_control.h"
+#include "app/optimal_view.h"
 #include "app/optimization_control.h"
 #include "app/policy_chart.h"
 #include "app/policy_panel.h"
@@ -49,6 +53,7 @@ MainWindow::MainWindow(QWidget* parent)
 // destroyed.
 MainWindow::~MainWindow() {
     optimization.reset();
+    optimal.reset();
     results.reset();
 }
 
@@ -56,6 +61,13 @@ void MainWindow::setMessageSink(MessageSink sink) { messageSink = std::move(sink
 
 void MainWindow::setOptimizer(Optimizer optimizer) {
     optimization->setOptimizer(std::move(optimizer));
+}
+
+void MainWindow::setOptimalRunner(
+    std::function<OptimalOutcome(const ModelInputs&, const OptimalSettings&,
+                                 const OptimalCallbacks&)>
+        runner) {
+    optimal->setRunner(std::move(runner));
 }
 
 void MainWindow::setCountPrompt(CountPrompt prompt) { results->setCountPrompt(std::move(prompt)); }
@@ -68,6 +80,8 @@ SearchView* MainWindow::searchView() const { return results->searchView(); }
 
 ReplicationsDialog* MainWindow::replicationsView() const { return results->replicationsView(); }
 
+OptimalView* MainWindow::optimalView() const { return optimal->view(); }
+
 bool MainWindow::openScenario(const QString& path) { return files->openScenario(path); }
 
 bool MainWindow::saveScenario(const QString& path) { return files->saveScenario(path); }
@@ -79,6 +93,23 @@ bool MainWindow::exportResults(const QString& path, bool json) {
 }
 
 bool MainWindow::exportTrace(const QString& path) { return files->exportTrace(path); }
+
+bool MainWindow::exportOptimal(const QString& path, bool json) {
+    return files->exportOptimal(path, json);
+}
+
+bool MainWindow::exportOptimalPicture(const QString& path, bool svg) {
+    if (!optimal->last()) {
+        showMessage(
+            tr("Compute the optimal policy first (Run > Optimal policy): there is no "
+               "picture to save."));
+        return false;
+    }
+    OptimalChart* chart = optimal->openView()->chart();
+    if (svg ? SaveChartSvg(chart, path) : SaveChartPng(chart, path)) return true;
+    showMessage(tr("Cannot write %1.").arg(QDir::toNativeSeparators(path)));
+    return false;
+}
 
 void MainWindow::restoreSettings() {
     rememberGeometry = true;
@@ -105,16 +136,34 @@ void MainWindow::buildParts() {
         this, windowState, ui.policyTable, ui.statusText, ui.busyIndicator, ui.cancelButton,
         OptimizationControl::Hooks{
             .setControlsEnabled = setEnabled,
-            .started = [this] { results->forgetSearch(); },
+            .started =
+                [this] {
+                    results->forgetSearch();
+                    optimal->clearLine();
+                },
             .searchFinished =
                 [this](const ModelInputs& searched, const std::vector<PolicyResult>& optima) {
                     results->showSearch(searched, optima);
                 },
             .message = message,
             .guard = guard});
-    // A scenario replaces the inputs only while no run or optimization works.
+    optimal = std::make_unique<OptimalControl>(
+        this, windowState, ui.statusText, ui.busyIndicator, ui.cancelButton, ui.optimalLine,
+        OptimalControl::Hooks{
+            .setControlsEnabled = setEnabled,
+            .simulated = [this](const ModelInputs& inputs) -> const std::vector<PolicyResult>* {
+                const std::optional<OptimizationRecord>& last = optimization->last();
+                if (!last || !(last->inputs == inputs) || last->outcome.cancelled ||
+                    last->outcome.fault || last->outcome.results.size() != kPolicyCount)
+                    return nullptr;
+                return &last->outcome.results;
+            },
+            .message = message,
+            .guard = guard});
+    // A scenario replaces the inputs only while no run, optimization or optimal policy works.
     const auto mayOpen = [this] {
-        return !windowState.simulationRunning && !windowState.optimizationRunning;
+        return !windowState.simulationRunning && !windowState.optimizationRunning &&
+               !windowState.optimalRunning;
     };
     const auto showScenario = [this](const ScenarioTexts& scenario) {
         ui.inputs->showTexts(scenario);
@@ -126,13 +175,15 @@ void MainWindow::buildParts() {
     };
     files = std::make_unique<ScenarioFiles>(
         this, ui.statusText,
-        ScenarioFiles::Hooks{.mayOpen = mayOpen,
-                             .texts = [this] { return ui.inputs->texts(); },
-                             .showTexts = showScenario,
-                             .trace = [this]() -> const std::string& { return traceCsv; },
-                             .optimization = lastOptimization,
-                             .message = message,
-                             .guard = guard});
+        ScenarioFiles::Hooks{
+            .mayOpen = mayOpen,
+            .texts = [this] { return ui.inputs->texts(); },
+            .showTexts = showScenario,
+            .trace = [this]() -> const std::string& { return traceCsv; },
+            .optimization = lastOptimization,
+            .optimal = [this]() -> const std::optional<OptimalRecord>& { return optimal->last(); },
+            .message = message,
+            .guard = guard});
 }
 
 void MainWindow::buildMenus() {
@@ -144,6 +195,14 @@ void MainWindow::buildMenus() {
     };
     handlers.exportTrace = [this] { files->exportTraceFromDialog(); };
     handlers.exportResults = [this](bool json) { files->exportResultsFromDialog(json); };
+    handlers.exportOptimalPicture = [this](bool svg) {
+        if (!optimal->last()) {
+            exportOptimalPicture({}, svg);  // says there is nothing to save
+            return;
+        }
+        SaveChartWithDialog(optimal->openView()->chart(), svg);
+    };
+    handlers.exportOptimal = [this](bool json) { files->exportOptimalFromDialog(json); };
     handlers.quit = [this] { quit(); };
     handlers.copyTable = [this] {
         QGuiApplication::clipboard()->setText(ui.policyTable->tabSeparated());
@@ -159,17 +218,23 @@ void MainWindow::buildMenus() {
     handlers.openSearchView = [this] { results->openSearchView(); };
     handlers.evaluateCostGrid = [this] { results->evaluateCostGrid(); };
     handlers.runOutOfSampleCheck = [this] { results->runOutOfSampleCheck(); };
+    handlers.computeOptimal = [this] { computeOptimal(); };
     handlers.endWork = [this] { endWork(); };
     menus = std::make_unique<WindowMenus>(
         this, std::move(handlers),
         [this](const std::function<void()>& handler) { guarded(handler); });
     files->setRecentMenu(menus->recentScenarios());
+    connect(optimal.get(), &OptimalControl::exportRequested, this,
+            [this](bool json) { guarded([this, json] { files->exportOptimalFromDialog(json); }); });
 }
 
 void MainWindow::connectControls() {
+    // The optimal policy's line belongs to the inputs it was computed for.
+    const auto optimalStale = [this] { optimal->clearLine(); };
     for (QLineEdit* field : ui.inputs->demandAndCostFields()) {
         connect(field, &QLineEdit::textChanged, this, [this] { needInitiation(); });
         connect(field, &QLineEdit::textChanged, ui.policyTable, &PolicyTable::markAllStale);
+        connect(field, &QLineEdit::textChanged, this, optimalStale);
     }
     connect(ui.policyTable, &PolicyTable::parameterChanged, this, [this] { needInitiation(); });
     // The averages of an experiment belong to the inputs it was initiated with.
@@ -187,6 +252,7 @@ void MainWindow::connectControls() {
     connect(demand, &DemandInput::changed, this, [this] { needInitiation(); });
     connect(demand, &DemandInput::changed, ui.policyTable, &PolicyTable::markAllStale);
     connect(demand, &DemandInput::changed, this, averagesStale);
+    connect(demand, &DemandInput::changed, this, optimalStale);
     connect(demand, &DemandInput::refused, this,
             [this](const QString& text) { showMessage(text); });
     ui.optimizeButton->installEventFilter(this);
@@ -222,6 +288,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (rememberGeometry) QSettings().setValue(QStringLiteral("geometry"), saveGeometry());
     if (windowState.simulationRunning) run->end(true);
     optimization->abandon();
+    optimal->abandon();
     QMainWindow::closeEvent(event);
 }
 
@@ -252,6 +319,8 @@ void MainWindow::refuse(const InputRefusal& refusal) {
 void MainWindow::endWork() {
     if (optimization->running()) {
         optimization->cancel();
+    } else if (optimal->running()) {
+        optimal->cancel();
     } else if (windowState.simulationRunning) {
         run->end(true);
     }
@@ -305,6 +374,22 @@ void MainWindow::optimize() {
     }
     if (windowState.checkRunning) return;
     optimization->start(modelInputs);
+}
+
+// Reads the inputs as the optimization does; the control refuses a chain too large for the
+// machine before any work.
+void MainWindow::computeOptimal() {
+    if (windowState.optimizationRunning || windowState.optimalRunning ||
+        windowState.simulationRunning || windowState.checkRunning)
+        return;
+    ModelInputs modelInputs;
+    std::optional<InputRefusal> refusal = ui.inputs->readOptimizationInputs(modelInputs);
+    if (!refusal) refusal = RefuseOptimizationInputs(modelInputs);
+    if (refusal) {
+        refuse(*refusal);
+        return;
+    }
+    optimal->start(modelInputs);
 }
 
 void MainWindow::initiateExperiment() {

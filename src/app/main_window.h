@@ -14,9 +14,12 @@
 #include "model/policy_kind.h"
 #include "model/scenario.h"
 #include "model/validation.h"
+#include "optimal/optimal_run.h"
 
 namespace quendar {
 
+class OptimalControl;
+class OptimalView;
 class OptimizationControl;
 class PolicyPanel;
 class ReplicationsDialog;
@@ -41,6 +44,10 @@ class MainWindow : public QMainWindow {
     void setMessageSink(MessageSink sink);
     // The optimization behind "Optimize parameters"; by default RunOptimization.
     void setOptimizer(Optimizer optimizer);
+    // The computation behind "Optimal policy..."; by default RunOptimal.
+    void setOptimalRunner(std::function<OptimalOutcome(const ModelInputs&, const OptimalSettings&,
+                                                       const OptimalCallbacks&)>
+                              runner);
     // How the cost grid and the out-of-sample check ask for their count; by default a dialog.
     void setCountPrompt(CountPrompt prompt);
     // How "Observed data..." asks for its file of observations; by default a file dialog.
@@ -50,6 +57,8 @@ class MainWindow : public QMainWindow {
     // out-of-sample check. Nothing until first shown.
     SearchView* searchView() const;
     ReplicationsDialog* replicationsView() const;
+    // The last optimal policy, opened when it is computed; nothing until then.
+    OptimalView* optimalView() const;
 
     // A scenario file into the input fields, or a message and nothing changed; the texts of the
     // fields into a scenario file (a temporary file renamed over it). Both remember the file among
@@ -62,6 +71,10 @@ class MainWindow : public QMainWindow {
     bool exportResults(const QString& path, bool json);
     // The current experiment's periods as CSV, the lines of quendar-cli experiment --csv.
     bool exportTrace(const QString& path);
+    // The last optimal policy: its orders as `quendar-cli optimal --policy-csv` writes them, or
+    // the result as `quendar-cli optimal --json` prints it; its picture as PNG or SVG.
+    bool exportOptimal(const QString& path, bool json);
+    bool exportOptimalPicture(const QString& path, bool svg);
 
     // The size and position of the last session; from then on closing the window saves them.
     void restoreSettings();
@@ -80,8 +93,9 @@ class MainWindow : public QMainWindow {
     void initiateExperiment();
     void nextPeriod();
     void toggleSimulation();  // starts the automatic run, or ends the running one
+    void computeOptimal();
     void quit();
-    void endWork();  // Esc: cancels the optimization or ends the automatic run
+    void endWork();  // Esc: cancels the optimization or the optimal policy, or ends the run
     void needInitiation();
 
     // Runs a handler so that no exception leaves it: one would end the program from a slot.
@@ -110,6 +124,7 @@ class MainWindow : public QMainWindow {
     WindowControls ui;
     std::unique_ptr<SimulationRun> run;
     std::unique_ptr<OptimizationControl> optimization;
+    std::unique_ptr<OptimalControl> optimal;
     std::unique_ptr<ResultDialogs> results;
     std::unique_ptr<ScenarioFiles> files;
     std::unique_ptr<WindowMenus> menus;

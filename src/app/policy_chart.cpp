@@ -21,15 +21,6 @@
 namespace quendar {
 namespace {
 
-// Ticks at 1, 2 or 5 times a power of ten, so that about `intervals` of them span the range.
-double NiceStep(double span, double intervals, double smallest) {
-    const double rough = std::max(span / intervals, smallest);
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    for (double factor : {1.0, 2.0, 5.0})
-        if (rough <= factor * power * (1 + 1e-9)) return factor * power;
-    return 10 * power;
-}
-
 // A value range on whole ticks that never collapses to a point and always shows 0, where stock
 // and orders start.
 void ApplyRange(QValueAxis* axis, double low, double high) {
@@ -42,6 +33,14 @@ void ApplyRange(QValueAxis* axis, double low, double high) {
 
 }  // namespace
 
+double NiceStep(double span, double intervals, double smallest) {
+    const double rough = std::max(span / intervals, smallest);
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (double factor : {1.0, 2.0, 5.0})
+        if (rough <= factor * power * (1 + 1e-9)) return factor * power;
+    return 10 * power;
+}
+
 void ApplyChartLook(QChart* chart, const QFont& font) {
     QFont titleFont = font;
     titleFont.setBold(true);
@@ -50,6 +49,49 @@ void ApplyChartLook(QChart* chart, const QFont& font) {
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->setBackgroundRoundness(0);
     chart->legend()->setFont(font);
+}
+
+bool SaveChartPng(QChartView* view, const QString& path) { return view->grab().save(path, "PNG"); }
+
+bool SaveChartSvg(QChartView* view, const QString& path) {
+    QSvgGenerator generator;
+    generator.setFileName(path);
+    generator.setSize(view->size());
+    generator.setViewBox(view->rect());
+    generator.setTitle(view->chart()->title());
+    QPainter painter;
+    if (!painter.begin(&generator)) return false;
+    view->render(&painter);
+    return painter.end();
+}
+
+void CopyChartImage(QChartView* view) { QGuiApplication::clipboard()->setPixmap(view->grab()); }
+
+void SaveChartWithDialog(QChartView* view, bool svg) {
+    const QString kind = svg ? QStringLiteral("svg") : QStringLiteral("png");
+    const QString name = view->chart()->title().section(QLatin1Char(' '), 0, 0).toLower();
+    const QString path = QFileDialog::getSaveFileName(
+        view, PolicyChart::tr("Save chart"), QStringLiteral("%1-chart.%2").arg(name, kind),
+        svg ? PolicyChart::tr("SVG images (*.svg)") : PolicyChart::tr("PNG images (*.png)"));
+    if (path.isEmpty()) return;
+    if (!(svg ? SaveChartSvg(view, path) : SaveChartPng(view, path)))
+        QMessageBox::warning(view, PolicyChart::tr("Save chart"),
+                             PolicyChart::tr("Cannot write %1.").arg(path));
+}
+
+QMenu* MakeChartMenu(QChartView* view, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("ChartMenu"));
+    QAction* png = menu->addAction(PolicyChart::tr("Save as PNG..."));
+    png->setObjectName(QStringLiteral("SavePngAction"));
+    QObject::connect(png, &QAction::triggered, view, [view] { SaveChartWithDialog(view, false); });
+    QAction* svg = menu->addAction(PolicyChart::tr("Save as SVG..."));
+    svg->setObjectName(QStringLiteral("SaveSvgAction"));
+    QObject::connect(svg, &QAction::triggered, view, [view] { SaveChartWithDialog(view, true); });
+    QAction* copy = menu->addAction(PolicyChart::tr("Copy image"));
+    copy->setObjectName(QStringLiteral("CopyImageAction"));
+    QObject::connect(copy, &QAction::triggered, view, [view] { CopyChartImage(view); });
+    return menu;
 }
 
 PolicyChart::PolicyChart(const QString& title, const QString& inventoryName,
@@ -121,50 +163,18 @@ PolicyChart::PolicyChart(const QString& title, const QString& inventoryName,
 }
 
 bool PolicyChart::savePng(const QString& path) const {
-    return const_cast<PolicyChart*>(this)->grab().save(path, "PNG");
+    return SaveChartPng(const_cast<PolicyChart*>(this), path);
 }
 
 bool PolicyChart::saveSvg(const QString& path) const {
-    QSvgGenerator generator;
-    generator.setFileName(path);
-    generator.setSize(size());
-    generator.setViewBox(rect());
-    generator.setTitle(chart()->title());
-    QPainter painter;
-    if (!painter.begin(&generator)) return false;
-    const_cast<PolicyChart*>(this)->render(&painter);
-    return painter.end();
+    return SaveChartSvg(const_cast<PolicyChart*>(this), path);
 }
 
-void PolicyChart::copyImage() const {
-    QGuiApplication::clipboard()->setPixmap(const_cast<PolicyChart*>(this)->grab());
-}
+void PolicyChart::copyImage() const { CopyChartImage(const_cast<PolicyChart*>(this)); }
 
-void PolicyChart::saveWithDialog(bool svg) {
-    const QString kind = svg ? QStringLiteral("svg") : QStringLiteral("png");
-    const QString name = chart()->title().section(QLatin1Char(' '), 0, 0).toLower();
-    const QString path = QFileDialog::getSaveFileName(
-        this, tr("Save chart"), QStringLiteral("%1-chart.%2").arg(name, kind),
-        svg ? tr("SVG images (*.svg)") : tr("PNG images (*.png)"));
-    if (path.isEmpty()) return;
-    if (!(svg ? saveSvg(path) : savePng(path)))
-        QMessageBox::warning(this, tr("Save chart"), tr("Cannot write %1.").arg(path));
-}
+void PolicyChart::saveWithDialog(bool svg) { SaveChartWithDialog(this, svg); }
 
-QMenu* PolicyChart::makeContextMenu(QWidget* parent) {
-    auto* menu = new QMenu(parent);
-    menu->setObjectName(QStringLiteral("ChartMenu"));
-    QAction* png = menu->addAction(tr("Save as PNG..."));
-    png->setObjectName(QStringLiteral("SavePngAction"));
-    connect(png, &QAction::triggered, this, [this] { saveWithDialog(false); });
-    QAction* svg = menu->addAction(tr("Save as SVG..."));
-    svg->setObjectName(QStringLiteral("SaveSvgAction"));
-    connect(svg, &QAction::triggered, this, [this] { saveWithDialog(true); });
-    QAction* copy = menu->addAction(tr("Copy image"));
-    copy->setObjectName(QStringLiteral("CopyImageAction"));
-    connect(copy, &QAction::triggered, this, [this] { copyImage(); });
-    return menu;
-}
+QMenu* PolicyChart::makeContextMenu(QWidget* parent) { return MakeChartMenu(this, parent); }
 
 void PolicyChart::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = makeContextMenu(this);

@@ -10,9 +10,22 @@ class QValueAxis;
 
 namespace quendar {
 
+// Ticks at 1, 2 or 5 times a power of ten, so that about `intervals` of them span the range, at
+// least `smallest` apart.
+double NiceStep(double span, double intervals, double smallest);
+
 // What every chart of the window shares: a bold title and a legend in `font`, narrow margins and
 // square corners.
 void ApplyChartLook(QChart* chart, const QFont& font);
+
+// A chart as it is drawn, into a PNG or SVG file (false when it cannot be written) or onto the
+// clipboard; the file chosen in a dialog, named after the first word of the chart's title, with a
+// message when it cannot be written; and a context menu that offers the three.
+bool SaveChartPng(QChartView* view, const QString& path);
+bool SaveChartSvg(QChartView* view, const QString& path);
+void CopyChartImage(QChartView* view);
+void SaveChartWithDialog(QChartView* view, bool svg);
+QMenu* MakeChartMenu(QChartView* view, QWidget* parent);
 
 // One policy's chart: its stock at the end of each period (red, left axis) and the order it
 // placed (green, right axis), one point per period at x = 0, 1, 2, ... since the last clear. Both

@@ -64,7 +64,9 @@ void ResultDialogs::openSearchView() {
 }
 
 bool ResultDialogs::checkMayStart(const QString& optimizeFirst) {
-    if (state.optimizationRunning || state.simulationRunning || state.checkRunning) return false;
+    if (state.optimizationRunning || state.simulationRunning || state.checkRunning ||
+        state.optimalRunning)
+        return false;
     status->clear();
     if (!lastSearch) {
         hooks.message(optimizeFirst);

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/controls.h"
+#include "report/optimal_output.h"
 #include "report/optimization_json.h"
 #include "report/optimization_text.h"
 #include "report/trace_csv.h"
@@ -64,6 +65,18 @@ bool ScenarioFiles::exportResults(const QString& path, bool json) {
                                  : ResultTableCsv(last->outcome.results));
 }
 
+bool ScenarioFiles::exportOptimal(const QString& path, bool json) {
+    const std::optional<OptimalRecord>& last = hooks.optimal();
+    if (!last) {
+        hooks.message(
+            tr("Compute the optimal policy first (Run > Optimal policy): there is no optimal "
+               "policy to export."));
+        return false;
+    }
+    return writeWhole(path, json ? OptimalDocument(last->inputs, last->outcome)
+                                 : OptimalPolicyCsv(last->outcome.optimal));
+}
+
 bool ScenarioFiles::writeWhole(const QString& path, const std::string& text) {
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
@@ -92,6 +105,17 @@ void ScenarioFiles::exportResultsFromDialog(bool json) {
         window, tr("Export optimization results"),
         json ? QStringLiteral("results.json") : QStringLiteral("results.csv"));
     if (!path.isEmpty()) exportResults(path, json);
+}
+
+void ScenarioFiles::exportOptimalFromDialog(bool json) {
+    if (!hooks.optimal()) {
+        exportOptimal({}, json);  // says there is nothing to export
+        return;
+    }
+    const QString path = QFileDialog::getSaveFileName(
+        window, json ? tr("Export optimal policy") : tr("Export optimal orders"),
+        json ? QStringLiteral("optimal.json") : QStringLiteral("optimal-orders.csv"));
+    if (!path.isEmpty()) exportOptimal(path, json);
 }
 
 void ScenarioFiles::exportTraceFromDialog() {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "app/optimal_control.h"
 #include "app/optimization_control.h"
 #include "app/window_state.h"
 #include "model/scenario.h"
@@ -17,7 +18,8 @@ namespace quendar {
 
 // The window's files: scenarios opened into the input fields and saved from them, the recent
 // scenarios (kept in the settings, listed in their menu), and the exports of the last
-// optimization's results and of the current experiment's trace. Every write is whole or nothing.
+// optimization's results, of the last optimal policy and of the current experiment's trace. Every
+// write is whole or nothing.
 class ScenarioFiles : public QObject {
     Q_OBJECT
 
@@ -32,6 +34,8 @@ class ScenarioFiles : public QObject {
         std::function<const std::string&()> trace;
         // The last optimization that gave any result.
         std::function<const std::optional<OptimizationRecord>&()> optimization;
+        // The last optimal policy computed.
+        std::function<const std::optional<OptimalRecord>&()> optimal;
         MessageSink message;
         Guard guard;
     };
@@ -51,12 +55,16 @@ class ScenarioFiles : public QObject {
     bool exportResults(const QString& path, bool json);
     // The current experiment's periods as CSV, the lines of quendar-cli experiment --csv.
     bool exportTrace(const QString& path);
+    // The last optimal policy's orders in its recurrent states (CSV, as `quendar-cli optimal
+    // --policy-csv` writes them) or the whole result (as `quendar-cli optimal --json` prints it).
+    bool exportOptimal(const QString& path, bool json);
 
     // The same, the file chosen in a file dialog.
     void openScenarioFromDialog();
     void saveScenarioFromDialog();
     void exportResultsFromDialog(bool json);
     void exportTraceFromDialog();
+    void exportOptimalFromDialog(bool json);
 
   private:
     // The text written whole to `path`, or a message.

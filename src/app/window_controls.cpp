@@ -49,7 +49,22 @@ void WindowControls::setupUi(QMainWindow* window) {
     auto* band = new QHBoxLayout;
     band->setSpacing(6);
     band->addWidget(inputs->buildModelBox());
-    band->addWidget(policyTable);
+    auto* tableColumn = new QVBoxLayout;
+    tableColumn->setSpacing(2);
+    tableColumn->addWidget(policyTable);
+    optimalLine = new QLabel;
+    optimalLine->setObjectName(QStringLiteral("OptimalLine"));
+    optimalLine->setIndent(4);
+    optimalLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    optimalLine->setToolTip(
+        tr("The optimal policy's long-run cost and each policy's exact cost above it, in percent "
+           "(Run > Optimal policy); the Optimal policy window shows them in full"));
+    // A line of its own height even while empty, so that the band does not jump when it fills;
+    // as wide as the table, which its text does not widen.
+    optimalLine->setMinimumHeight(optimalLine->fontMetrics().height());
+    optimalLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    tableColumn->addWidget(optimalLine);
+    band->addLayout(tableColumn);
     band->addWidget(buildButtons(window));
     band->addStretch(1);  // extra width goes to the charts below, not to the buttons
     layout->addLayout(band);

@@ -30,6 +30,7 @@ class WindowControls {
 
     std::unique_ptr<WindowInputs> inputs;
     PolicyTable* policyTable = nullptr;
+    QLabel* optimalLine = nullptr;  // below the policy table: the optimal cost and the gaps to it
     PerPolicy<PolicyPanel*> panels{};
 
     QPushButton* optimizeButton = nullptr;    // Button1

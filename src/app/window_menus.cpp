@@ -60,6 +60,17 @@ void WindowMenus::buildExportMenu(QMenu* file) {
                  : QStringLiteral("ExportResultsCsvAction"),
             tr("Optimization results as %1...").arg(json ? "JSON" : "CSV"), {},
             [this, json] { handlers.exportResults(json); });
+    exports->addSeparator();
+    for (bool svg : {false, true})
+        add(exports,
+            svg ? QStringLiteral("ExportOptimalSvgAction")
+                : QStringLiteral("ExportOptimalPngAction"),
+            tr("Optimal policy picture as %1...").arg(svg ? "SVG" : "PNG"), {},
+            [this, svg] { handlers.exportOptimalPicture(svg); });
+    add(exports, QStringLiteral("ExportOptimalCsvAction"), tr("Optimal orders as CSV..."), {},
+        [this] { handlers.exportOptimal(false); });
+    add(exports, QStringLiteral("ExportOptimalJsonAction"), tr("Optimal policy as JSON..."), {},
+        [this] { handlers.exportOptimal(true); });
 }
 
 void WindowMenus::buildEditMenu() {
@@ -93,6 +104,9 @@ void WindowMenus::buildRunMenu() {
         QKeySequence(Qt::CTRL | Qt::Key_G), handlers.evaluateCostGrid);
     add(run, QStringLiteral("OutOfSampleAction"), tr("Out-of-sample check..."),
         QKeySequence(Qt::CTRL | Qt::Key_K), handlers.runOutOfSampleCheck);
+    run->addSeparator();
+    add(run, QStringLiteral("OptimalPolicyAction"), tr("Optimal policy..."),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), handlers.computeOptimal);
     run->addSeparator();
     add(run, QStringLiteral("CancelAction"), tr("Cancel optimization or simulation"),
         Qt::Key_Escape, handlers.endWork);
@@ -133,9 +147,22 @@ QString WindowMenus::GuideText() {
         "and Q across what each search evaluated. Out-of-sample check runs each policy at its "
         "optimum on further, independent demand sequences: the optimum's cost in the "
         "optimization is biased low, having been chosen on one sequence.\n\n"
+        "The optimal policy\n"
+        "The optimal policy orders, for each stock and each set of outstanding orders, what "
+        "gives the lowest long-run cost of all policies. Optimal policy (Ctrl+Shift+O) computes "
+        "it and its cost exactly, within certified bounds, and each policy's gap to it: BS, FOQ "
+        "and FP3 at their optimized parameters, and the "
+        "capped base-stock policy CBS (order up to S, at most r) at its best S and r, each "
+        "computed exactly on the same chain. A gap is the policy's cost above the optimal cost, "
+        "in percent of it. Counts and most observations are taken on their own lattice; demand "
+        "fitted to two moments is put on grids, each finer than the last, and the cost "
+        "extrapolated, with an estimate of its error. The line below the policy table shows the "
+        "optimal cost and the gaps; the Optimal policy window shows them in full with a picture "
+        "of the optimal orders, and exports it.\n\n"
         "Keys\n"
         "F5 optimize, Ctrl+I initiate, N or F7 next period, F6 simulation, Esc cancel, "
-        "F8 search view, Ctrl+G cost grid, Ctrl+K out-of-sample check.");
+        "F8 search view, Ctrl+G cost grid, Ctrl+K out-of-sample check, Ctrl+Shift+O optimal "
+        "policy.");
 }
 
 }  // namespace quendar

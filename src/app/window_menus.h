@@ -21,13 +21,16 @@ struct MenuHandlers {
     std::function<void(PolicyKind kind, bool svg)> exportChart;
     std::function<void()> exportTrace;
     std::function<void(bool json)> exportResults;
+    // The last optimal policy: its picture, its orders (CSV) or the whole result (JSON).
+    std::function<void(bool svg)> exportOptimalPicture;
+    std::function<void(bool json)> exportOptimal;
     std::function<void()> quit;
 
     std::function<void()> copyTable;
     std::function<void(PolicyKind kind)> copyPanel;
 
     // The Run menu: the buttons' actions, each as its button does it, then the work on the last
-    // optimization's results and the end of the running work.
+    // optimization's results, the optimal policy and the end of the running work.
     std::function<void()> optimize;
     std::function<void()> initiateExperiment;
     std::function<void()> nextPeriod;
@@ -35,6 +38,7 @@ struct MenuHandlers {
     std::function<void()> openSearchView;
     std::function<void()> evaluateCostGrid;
     std::function<void()> runOutOfSampleCheck;
+    std::function<void()> computeOptimal;
     std::function<void()> endWork;  // cancels the optimization or ends the automatic run
 };
 

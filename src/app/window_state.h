@@ -24,6 +24,8 @@ struct WindowState {
     int simulationPauseMs = 0;
 
     bool optimizationRunning = false;
+    // The optimal policy is being computed.
+    bool optimalRunning = false;
     // A cost grid or an out-of-sample check of the last optimization is running.
     bool checkRunning = false;
 };
