@@ -44,7 +44,7 @@ class MainWindow : public QMainWindow {
     void setMessageSink(MessageSink sink);
     // The optimization behind "Optimize parameters"; by default RunOptimization.
     void setOptimizer(Optimizer optimizer);
-    // The computation behind "Optimal policy..."; by default RunOptimal.
+    // The computation behind "Optimal policy…"; by default RunOptimal.
     void setOptimalRunner(std::function<OptimalOutcome(const ModelInputs&, const OptimalSettings&,
                                                        const OptimalCallbacks&)>
                               runner);

@@ -32,7 +32,7 @@ struct OptimalRecord {
     OptimalOutcome outcome;
 };
 
-// The optimal policy behind "Optimal policy...": refuses inputs whose chain the machine cannot
+// The optimal policy behind "Optimal policy…": refuses inputs whose chain the machine cannot
 // hold, otherwise runs RunOptimal as BackgroundWork, telling on the status line, with the busy
 // indicator and the Cancel button beside it, which stage it is at. Its result goes into the line
 // beside the policy table, until the inputs change or an optimization starts, and into the Optimal

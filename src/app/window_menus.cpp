@@ -105,7 +105,7 @@ void WindowMenus::buildRunMenu() {
     add(run, QStringLiteral("OutOfSampleAction"), tr("Out-of-sample check..."),
         QKeySequence(Qt::CTRL | Qt::Key_K), handlers.runOutOfSampleCheck);
     run->addSeparator();
-    add(run, QStringLiteral("OptimalPolicyAction"), tr("Optimal policy..."),
+    add(run, QStringLiteral("OptimalPolicyAction"), tr("Optimal policy\u2026"),
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), handlers.computeOptimal);
     run->addSeparator();
     add(run, QStringLiteral("CancelAction"), tr("Cancel optimization or simulation"),

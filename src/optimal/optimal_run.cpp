@@ -25,7 +25,7 @@ constexpr Real kLatticeTolerance = 1e-4L;
 constexpr Real kGridTolerance = 1e-6L;
 // The first grid has this many points per mean demand; each further one twice as many.
 constexpr std::int32_t kFirstGridPoints = 4;
-constexpr Real kBytesPerState = 96;  // measured: about 87 at the peak, with the evaluation
+constexpr Real kBytesPerState = 96;     // measured: about 87 at the peak, with the evaluation
 constexpr Real kMostStates = 33554432;  // 2^25
 
 Real Extrapolated(Real coarse, Real fine) { return fine + (fine - coarse) / 3; }

@@ -124,7 +124,7 @@ class WindowOptimalTest : public QObject, public WindowFixture {
         type("Edit10", penalty);
     }
     QAction* action(const char* name) const { return child<QAction>(name); }
-    // "Optimal policy..." and its end; false when it did not end.
+    // "Optimal policy…" and its end; false when it did not end.
     bool computeOptimal() {
         action("OptimalPolicyAction")->trigger();
         return QTest::qWaitFor([this] { return !window->state().optimalRunning; },
