@@ -68,7 +68,7 @@ OptimalControl::~OptimalControl() { work.reset(); }
 bool OptimalControl::start(const ModelInputs& inputs) {
     if (lastResult && lastResult->inputs == inputs) {
         // The same inputs give the same optimum to the last bit: it is shown again at once.
-        line->setText(OptimalLineText(lastResult->outcome));
+        showLine(OptimalLineText(lastResult->outcome));
         status->setText(tr("The optimal policy of these inputs, as computed before."));
         openView();
         return true;
@@ -160,7 +160,7 @@ void OptimalControl::finish(const OptimalOutcome& outcome) {
         return;
     }
     lastResult = OptimalRecord{runningInputs, outcome};
-    line->setText(OptimalLineText(outcome));
+    showLine(OptimalLineText(outcome));
     status->setText(tr("Optimal policy computed: costs %1 per period.")
                         .arg(Significant(outcome.optimal.costs)));
     openView();
@@ -191,7 +191,12 @@ void OptimalControl::abandon() {
     state.optimalRunning = false;
 }
 
-void OptimalControl::clearLine() { line->clear(); }
+void OptimalControl::clearLine() { showLine({}); }
+
+void OptimalControl::showLine(const QString& text) {
+    line->setText(text);
+    line->setVisible(!text.isEmpty());
+}
 
 OptimalView* OptimalControl::view() const { return optimalView; }
 

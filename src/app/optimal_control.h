@@ -81,6 +81,8 @@ class OptimalControl : public QObject {
     void exportRequested(bool json);
 
   private:
+    // The line below the policy table takes room only while it has something to say.
+    void showLine(const QString& text);
     void showProgress(const OptimalProgress& progress);
     void finish(const OptimalOutcome& outcome);
     void fail(const std::string& error);

@@ -48,10 +48,8 @@ PolicyTable::PolicyTable(QWidget* parent) : QGroupBox(parent) {
     const auto head = [&](int number, const QString& text, const QString& hint, int column) {
         QLabel* label = MakeLabel(number, text, hint);
         label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-        // Two-word heads take two lines, so each column is as narrow as its fields; the layout
-        // keeps room for both, which the label's minimum size does not claim.
+        // Two-word heads take two lines, so each column is as narrow as its fields.
         label->setWordWrap(true);
-        label->setMinimumHeight(label->heightForWidth(label->minimumSizeHint().width()));
         grid->addWidget(label, 0, column, Qt::AlignBottom);
     };
     head(6, tr("Policy parameter"),

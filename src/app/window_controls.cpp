@@ -59,10 +59,10 @@ void WindowControls::setupUi(QMainWindow* window) {
     optimalLine->setToolTip(
         tr("The optimal policy's long-run cost and each policy's exact cost above it, in percent "
            "(Run > Optimal policy); the Optimal policy window shows them in full"));
-    // A line of its own height even while empty, so that the band does not jump when it fills;
-    // as wide as the table, which its text does not widen.
-    optimalLine->setMinimumHeight(optimalLine->fontMetrics().height());
+    // Shown once there is an optimum: until then the band keeps its height for the charts below.
+    // As wide as the table, which its text does not widen.
     optimalLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    optimalLine->hide();
     tableColumn->addWidget(optimalLine);
     band->addLayout(tableColumn);
     band->addWidget(buildButtons(window));
