@@ -107,7 +107,7 @@ TEST_F(InputFiles, RefusesAnEmptyFileName) {
         {"optimize --demand-file ''", "--demand-file: the file name is empty"},
         {"sweep --scenarios ''", "--scenarios: the file name is empty"},
         {"sweep --output ''", "--output: the file name is empty"},
-        {"sweep --demand-file=", "--demand-file: the file name is empty"},
+        {"sweep --demand-file ''", "--demand-file: the file name is empty"},
         {"sweep --sd 1,2 --plot ''", "--plot: the file name is empty"},
         {"optimal --policy-csv ''", "--policy-csv: the file name is empty"},
     };

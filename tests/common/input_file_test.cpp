@@ -65,9 +65,9 @@ TEST_F(InputFileTest, ReadsWithinItsBounds) {
     EXPECT_EQ(lines(3), (std::vector<std::string>{"ab", "cd", "", "(too long)"}));
 
     std::string text;
-    EXPECT_EQ(InputFile(path).ReadAll(text, 13), InputFile::Status::Read);
+    EXPECT_EQ(InputFile(path).ReadAll(text, 12), InputFile::Status::Read);
     EXPECT_EQ(text, "ab\r\ncd\n\nlast");
-    EXPECT_EQ(InputFile(path).ReadAll(text, 12), InputFile::Status::TooLong);
+    EXPECT_EQ(InputFile(path).ReadAll(text, 11), InputFile::Status::TooLong);
     // A file of the system's own claims no size at all: the bound holds while reading.
     InputFile status("/proc/self/status");
     ASSERT_TRUE(status.IsOpen()) << status.Problem();
