@@ -51,6 +51,8 @@ ModelInputs ModelInputsOf(const ScenarioTexts& scenario) {
 
 ScenarioReading ParseScenario(std::string_view text) {
     const json::Reading reading = json::Parse(text);
+    if (!reading.value && reading.error.ends_with("expected end of input"))
+        return Refused("The scenario holds text after its JSON object: " + reading.error + ".");
     if (!reading.value)
         return Refused("The scenario is not a valid JSON object: " + reading.error + ".");
     const json::Value& object = *reading.value;

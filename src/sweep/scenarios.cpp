@@ -32,8 +32,8 @@ Real OptionNumber(const std::string& option, const std::string& text) {
 using ValueLists = std::array<std::vector<Real>, kInputFieldCount>;
 
 // Appends the product of the distributions and of the lists of the sweep's inputs, the
-// distribution varying slowest, then the first input.
-// More than kMaxScenarios in all throws, naming `option` and `where` the scenarios come from.
+// distribution varying slowest, then the first input. More than kMaxScenarios in all throws,
+// naming `option` and `where` the scenarios come from.
 void AppendProduct(const std::vector<DemandSpec>& demands, const ValueLists& all, SweepKind kind,
                    std::vector<SweepScenario>& scenarios, const std::string& option = {},
                    const std::string& where = {}) {
@@ -194,6 +194,11 @@ void ReadScenarioFileRows(const std::string& path, SweepKind kind, OnRow onRow) 
         } else {
             // An object of numbers, such as {"mean": 100, "leadTime": 4}.
             const json::Reading reading = json::Parse(text);
+            if (!reading.value && reading.error.ends_with("expected end of input")) {
+                throw SweepRefused("--scenarios", FileLine(path, line) +
+                                                      "one JSON object a line, nothing after it: " +
+                                                      reading.error);
+            }
             if (!reading.value) {
                 throw SweepRefused("--scenarios",
                                    FileLine(path, line) + "not a JSON object: " + reading.error);

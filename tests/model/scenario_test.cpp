@@ -84,8 +84,9 @@ TEST(Scenario, RefusesWhatItCannotUse) {
         {replaced("\"simulationSpeed\": 1", "\"simulationSpeed\": 0"),
          "Simulation speed must be greater than 0"},
         // One object and nothing after it.
-        {good + "{}", "not a valid JSON object: line 14, column 1: unexpected '{'; expected end"},
-        {good + "x", "not a valid JSON object: line 14, column 1: invalid literal"},
+        {good + "{}",
+         "holds text after its JSON object: line 14, column 1: unexpected '{'; expected end"},
+        {good + "x", "holds text after its JSON object: line 14, column 1: invalid literal"},
         // JSON as written: names in double quotes, no comma before the brace.
         {replaced("\"leadTime\"", "'leadTime'"), "line 5, column 3: invalid literal"},
         {replaced("\"leadTime\"", "leadTime"), "line 5, column 3: invalid literal"},

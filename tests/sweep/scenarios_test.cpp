@@ -129,7 +129,8 @@ TEST_F(ScenarioFile, JsonLinesRowsAreObjectsOfNumbers) {
         {"[100]\n", ":1: not an object"},
         // One object a line, each input once, written as JSON writes it.
         {"{\"mean\": 100}\n{\"mean\": 100}{\"mean\": 90}\n",
-         ":2: not a JSON object: line 1, column 14: unexpected '{'; expected end of input"},
+         ":2: one JSON object a line, nothing after it: line 1, column 14: unexpected '{'; "
+         "expected end of input"},
         {"{\"mean\": 100, \"sd\": 5, \"mean\": 90}\n", ":1: the input 'mean' is given twice"},
         {"{'mean': 100}\n", ":1: not a JSON object: line 1, column 2: invalid literal"},
         {"{mean: 100}\n", ":1: not a JSON object: line 1, column 2: invalid literal"},
