@@ -89,7 +89,7 @@ InputFile::Status InputFile::NextLine(std::string& line, std::size_t maxLength) 
     while (true) {
         const std::size_t end = buffer_.find('\n', searched);
         const std::size_t stop = end == std::string::npos ? buffer_.size() : end;
-        // A carriage return before the break is no part of the line.
+        // A carriage return before the break is dropped with it.
         const std::size_t length =
             stop - position_ -
             (end != std::string::npos && stop > position_ && buffer_[stop - 1] == '\r' ? 1 : 0);
