@@ -38,7 +38,7 @@ int Run(const ExperimentOptions& o) {
     ApplyDemandOptions(o.demand, o.scenarioRead, inputs);
     const std::string& periodsText = o.texts[InputField::SimulationLength];
     const Real periods = ParseOptionNumber("--periods", periodsText);
-    if (!(periods >= 1 && periods <= kMaxExperimentPeriods && periods == std::trunc(periods))) {
+    if (!IsExperimentPeriods(periods)) {
         std::fprintf(stderr, "--periods must be a whole number from 1 to 10000000 (it reads %s).\n",
                      periodsText.c_str());
         return kExitRefused;
@@ -120,11 +120,22 @@ void AddExperimentCommand(CLI::App& app) {
     command->callback([options, command] {
         options->scenarioRead =
             ApplyScenario(*command, options->scenario, options->texts, kModelFields);
-        if (const auto& s = options->scenarioRead) {
-            // The scenario's simulation length counts periods as the window's run does.
-            const Real length = ReadNumber((*s)[InputField::SimulationLength]);
-            FillFromScenario(*command, "--periods", options->texts[InputField::SimulationLength],
-                             std::to_string(RunPeriods(length, 10000000)));
+        const auto& s = options->scenarioRead;
+        if (s && command->count("--periods") == 0) {
+            // The scenario's simulation length is the count of periods, held to the rule of
+            // --periods: the window's run may stop at any length, the experiment here only after
+            // a whole number of periods.
+            const std::string& text = (*s)[InputField::SimulationLength];
+            const Real length = ReadNumber(text);
+            if (!IsExperimentPeriods(length)) {
+                std::fprintf(stderr,
+                             "%s: \"simulationLength\" must be a whole number from 1 to 10000000 "
+                             "for the experiment's periods (it reads %s).\n",
+                             options->scenario.c_str(), text.c_str());
+                throw CLI::RuntimeError(kExitRefused);
+            }
+            options->texts[InputField::SimulationLength] =
+                std::to_string(static_cast<std::int64_t>(length));
         }
         const int status = Run(*options);
         if (status != 0) throw CLI::RuntimeError(status);

@@ -114,7 +114,8 @@ void AddOptimalCommand(CLI::App& app) {
         ->add_option("--policy-csv", options->policyCsv,
                      "Write the optimal order of every recurrent state to FILE as CSV: stock, "
                      "outstanding orders (the oldest first), inventory position, order")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(FileName());
     AddScenarioOption(*command, options->scenario);
     command->callback([options, command] {
         options->scenarioRead =

@@ -12,6 +12,15 @@ Real ParseOptionNumber(const std::string& option, const std::string& text) {
     return *value;
 }
 
+const CLI::Validator& FileName() {
+    static const CLI::Validator check(
+        [](const std::string& name) {
+            return name.empty() ? std::string("the file name is empty") : std::string();
+        },
+        "");
+    return check;
+}
+
 InputTexts::InputTexts() {
     for (const InputFieldInfo& info : kInputFields) (*this)[info.field] = info.designTimeText;
 }
@@ -40,7 +49,8 @@ void AddScenarioOption(CLI::App& command, std::string& path) {
         .add_option("--scenario", path,
                     "a scenario file (JSON, e.g. examples/design-time.json); options given "
                     "override its values")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(FileName());
 }
 
 void FillFromScenario(const CLI::App& command, const char* name, std::string& text,
@@ -72,7 +82,8 @@ void AddDemandOptions(CLI::App& command, DemandOptions& options) {
         .add_option("--demand-file", options.file,
                     "observed demand, one number a line or CSV with a column \"demand\" (implies "
                     "--demand empirical)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(FileName());
 }
 
 namespace {

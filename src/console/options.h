@@ -20,6 +20,10 @@ namespace quendar::console {
 // must be wholly a number. Throws CLI::ValidationError naming the option otherwise.
 Real ParseOptionNumber(const std::string& option, const std::string& text);
 
+// The check of every option that names a file: the name must not be empty (an empty name would
+// otherwise read as the option not given).
+const CLI::Validator& FileName();
+
 // The texts given for the input fields, by field; each starts as its design-time text.
 struct InputTexts {
     std::array<std::string, kInputFieldCount> texts;

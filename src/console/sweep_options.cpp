@@ -1,5 +1,7 @@
 #include "console/sweep_options.h"
 
+#include "console/options.h"
+
 namespace quendar::console {
 
 SweepSpec SweepOptions::Spec() const {
@@ -36,17 +38,24 @@ void AddSweepOptions(CLI::App& command, SweepOptions& options) {
         .add_option("--demand-file", options.spec.demandFile,
                     "observed demand for the distribution empirical, one number a line or CSV with "
                     "a column \"demand\"")
-        ->type_name("FILE");
-    command.add_option("--scenarios", options.spec.scenarios,
-                       "a .csv or .jsonl file of scenarios, one a row; an input it does not give "
-                       "takes the option's values");
-    command.add_option("--output,-o", options.spec.output,
-                       "file for the rows, .csv or .jsonl (default: CSV on standard output)");
+        ->type_name("FILE")
+        ->check(FileName());
+    command
+        .add_option("--scenarios", options.spec.scenarios,
+                    "a .csv or .jsonl file of scenarios, one a row; an input it does not give "
+                    "takes the option's values")
+        ->check(FileName());
+    command
+        .add_option("--output,-o", options.spec.output,
+                    "file for the rows, .csv or .jsonl (default: CSV on standard output)")
+        ->check(FileName());
     command.add_option("--jobs,-j", options.jobs, "scenarios at once (default: one per core)")
         ->check(CLI::PositiveNumber);
-    command.add_option("--plot", options.spec.plot,
-                       "an .svg or .png file: each policy's optimal cost against the first swept "
-                       "input, one panel per value of a second one");
+    command
+        .add_option("--plot", options.spec.plot,
+                    "an .svg or .png file: each policy's optimal cost against the first swept "
+                    "input, one panel per value of a second one")
+        ->check(FileName());
     command.add_flag("--optimal", options.spec.optimal,
                      "add the optimal policy's cost and each policy's gap to it to every row (as "
                      "the command optimal computes them)");

@@ -1,19 +1,16 @@
 #include "model/demand_spec.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "common/input_file.h"
 #include "common/number_text.h"
 #include "model/input_fields.h"
 
 namespace quendar {
 namespace {
-
-// At most this many observations: beyond, the file is more likely a mistake than a history.
-constexpr std::size_t kMaxObservations = 10000000;
 
 std::string Trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r");
@@ -75,72 +72,99 @@ Observations MakeObservations(std::vector<Real> values) {
     return observations;
 }
 
+namespace {
+
+// Reads observations a line at a time: the text's lines, or a file's as they are read.
+class ObservationsParser {
+  public:
+    // The message why the line is refused, or nothing.
+    std::optional<std::string> Line(const std::string& line) {
+        ++lineNumber_;
+        if (Trimmed(line).empty()) return std::nullopt;
+        std::vector<std::string> cells = Cells(line);
+        if (first_) {
+            first_ = false;
+            // A first line that is no number is the header of CSV.
+            if (cells.size() > 1 || !IsWholeNumber(cells.front())) {
+                for (std::size_t c = 0; c < cells.size(); ++c)
+                    if (cells[c] == "demand") column_ = c;
+                if (!column_) {
+                    return LineText(lineNumber_) +
+                           "the header names no column \"demand\" (it reads \"" + Trimmed(line) +
+                           "\")";
+                }
+                return std::nullopt;
+            }
+        }
+        const std::size_t c = column_.value_or(0);
+        if (!column_ && cells.size() > 1) {
+            return LineText(lineNumber_) +
+                   "one number a line, or a header naming the column \"demand\", is expected";
+        }
+        if (c >= cells.size() || !IsWholeNumber(cells[c])) {
+            return LineText(lineNumber_) + "\"" + (c < cells.size() ? cells[c] : "") +
+                   "\" is not a number";
+        }
+        const Real value = ReadNumber(cells[c]);
+        if (!std::isfinite(value))
+            return LineText(lineNumber_) + "\"" + cells[c] + "\" is not a finite number";
+        if (value < 0)
+            return LineText(lineNumber_) + "\"" + cells[c] + "\" is negative: demand is not";
+        if (values_.size() == kMaxObservations)
+            return LineText(lineNumber_) + "more than 10000000 observations";
+        values_.push_back(value);
+        return std::nullopt;
+    }
+
+    std::size_t LineNumber() const { return lineNumber_; }
+
+    ObservationsReading Finish() {
+        if (values_.empty()) return {std::nullopt, "there are no observations"};
+        return {MakeObservations(std::move(values_)), {}};
+    }
+
+  private:
+    std::vector<Real> values_;
+    std::optional<std::size_t> column_;  // in CSV: the column named "demand"
+    bool first_ = true;
+    std::size_t lineNumber_ = 0;
+};
+
+}  // namespace
+
 ObservationsReading ParseObservations(std::string_view text) {
-    std::vector<Real> values;
-    std::optional<std::size_t> column;  // in CSV: the column named "demand"
-    bool first = true;
-    std::size_t lineNumber = 0;
+    ObservationsParser parser;
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = text.find('\n', start);
         const std::string line(text.substr(
             start, end == std::string_view::npos ? std::string_view::npos : end - start));
         start = end == std::string_view::npos ? text.size() : end + 1;
-        ++lineNumber;
-        if (Trimmed(line).empty()) continue;
-        std::vector<std::string> cells = Cells(line);
-        if (first) {
-            first = false;
-            // A first line that is no number is the header of CSV.
-            if (cells.size() > 1 || !IsWholeNumber(cells.front())) {
-                for (std::size_t c = 0; c < cells.size(); ++c)
-                    if (cells[c] == "demand") column = c;
-                if (!column) {
-                    return {std::nullopt, LineText(lineNumber) +
-                                              "the header names no column \"demand\" (it reads \"" +
-                                              Trimmed(line) + "\")"};
-                }
-                continue;
-            }
-        }
-        const std::size_t c = column.value_or(0);
-        if (!column && cells.size() > 1) {
-            return {std::nullopt, LineText(lineNumber) +
-                                      "one number a line, or a header naming "
-                                      "the column \"demand\", is expected"};
-        }
-        if (c >= cells.size() || !IsWholeNumber(cells[c])) {
-            return {std::nullopt, LineText(lineNumber) + "\"" + (c < cells.size() ? cells[c] : "") +
-                                      "\" is not a number"};
-        }
-        const Real value = ReadNumber(cells[c]);
-        if (!std::isfinite(value)) {
-            return {std::nullopt,
-                    LineText(lineNumber) + "\"" + cells[c] + "\" is not a finite number"};
-        }
-        if (value < 0) {
-            return {std::nullopt,
-                    LineText(lineNumber) + "\"" + cells[c] + "\" is negative: demand is not"};
-        }
-        if (values.size() == kMaxObservations) {
-            return {std::nullopt, LineText(lineNumber) + "more than 10000000 observations"};
-        }
-        values.push_back(value);
+        if (auto refusal = parser.Line(line)) return {std::nullopt, *refusal};
     }
-    if (values.empty()) return {std::nullopt, "there are no observations"};
-    return {MakeObservations(std::move(values)), {}};
+    return parser.Finish();
 }
 
 ObservationsReading ReadObservationsFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return {std::nullopt,
-                "Cannot open the demand file " + path + ": " + std::strerror(errno) + "."};
+    InputFile file(path);
+    if (!file.IsOpen()) return {std::nullopt, file.Refusal("demand file", path)};
+    ObservationsParser parser;
+    std::string line;
+    while (true) {
+        const InputFile::Status status = file.NextLine(line, kMaxObservationLineBytes);
+        if (status == InputFile::Status::End) break;
+        if (status == InputFile::Status::Failed) {
+            return {std::nullopt,
+                    "Cannot read the demand file " + path + ": " + file.ReadError() + "."};
+        }
+        if (status == InputFile::Status::TooLong) {
+            return {std::nullopt, path + ": line " + std::to_string(parser.LineNumber() + 1) +
+                                      ": longer than " + std::to_string(kMaxObservationLineBytes) +
+                                      " bytes, the longest line of observations."};
+        }
+        if (auto refusal = parser.Line(line)) return {std::nullopt, path + ": " + *refusal + "."};
     }
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad()) return {std::nullopt, "Cannot read the demand file " + path + "."};
-    ObservationsReading reading = ParseObservations(content.str());
+    ObservationsReading reading = parser.Finish();
     if (!reading.observations) reading.error = path + ": " + reading.error + ".";
     return reading;
 }

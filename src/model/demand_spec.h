@@ -97,12 +97,22 @@ struct ObservationsReading {
     std::string error;
 };
 
+// At most this many observations: beyond, the file is more likely a mistake than a history.
+inline constexpr std::size_t kMaxObservations = 10000000;
+
+// The longest line of a file of observations: a number, or a row of CSV whose column "demand"
+// holds it.
+inline constexpr std::size_t kMaxObservationLineBytes = 1 << 20;
+
 // One number a line, or CSV whose header names a column "demand"; blank lines (and a last line
 // without its line break) are allowed. A line that is not a number, a negative or not finite
-// value is refused with its line number; so is a text without any value.
+// value is refused with its line number; so is a text without any value or with more than
+// kMaxObservations of them.
 ObservationsReading ParseObservations(std::string_view text);
 
-// The same from a file, its path leading the message.
+// The same from a file, its path leading the message, read line by line: only a regular file,
+// and refused at the first line longer than kMaxObservationLineBytes or the first observation
+// beyond kMaxObservations.
 ObservationsReading ReadObservationsFile(const std::string& path);
 
 }  // namespace quendar

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <utility>
 
+#include "common/input_file.h"
 #include "common/json_reader.h"
 #include "common/json_writer.h"
 #include "common/number_text.h"
@@ -51,6 +51,8 @@ ModelInputs ModelInputsOf(const ScenarioTexts& scenario) {
 
 ScenarioReading ParseScenario(std::string_view text) {
     const json::Reading reading = json::Parse(text);
+    if (!reading.value && reading.error.ends_with("expected end of input"))
+        return Refused("The scenario holds text after its JSON object: " + reading.error + ".");
     if (!reading.value)
         return Refused("The scenario is not a valid JSON object: " + reading.error + ".");
     const json::Value& object = *reading.value;
@@ -59,7 +61,8 @@ ScenarioReading ParseScenario(std::string_view text) {
                        json::KindName(object.kind) + ".");
     }
     const json::Value* version = object.Find("version");
-    const bool second = version && version->text == "2";
+    // The version is the number 1 or 2, however written (2, 2.0, 2e0).
+    const bool second = version && version->IsNumber() && version->number == 2;
     // Each field once; a number or a text, but for version 2's demand and observations.
     for (std::size_t i = 0; i < object.members.size(); ++i) {
         const auto& [name, value] = object.members[i];
@@ -73,7 +76,11 @@ ScenarioReading ParseScenario(std::string_view text) {
         }
     }
     if (!version) return Refused("The scenario has no \"version\" field.");
-    if (version->text != "1" && !second)
+    if (!version->IsNumber()) {
+        return Refused(std::string("The scenario's \"version\" must be the number 1 or 2 (it is ") +
+                       json::KindName(version->kind) + ").");
+    }
+    if (version->number != 1 && !second)
         return Refused("The scenario is of version " + version->text +
                        "; this program reads versions 1 and 2.");
     ScenarioTexts scenario;
@@ -114,6 +121,10 @@ ScenarioReading ParseScenario(std::string_view text) {
                         "observation " +
                         std::to_string(values.size() + 1) + " is not).");
                 }
+                if (values.size() == kMaxObservations) {
+                    return Refused("The scenario has more than " +
+                                   std::to_string(kMaxObservations) + " observations.");
+                }
                 values.push_back(item.number);
             }
             if (observations->kind != json::Value::Kind::Array || values.empty())
@@ -151,12 +162,21 @@ std::string FormatScenario(const ScenarioTexts& scenario) {
 }
 
 ScenarioReading ReadScenarioFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return {std::nullopt, "Cannot open the scenario file " + path + "."};
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad()) return {std::nullopt, "Cannot read the scenario file " + path + "."};
-    ScenarioReading reading = ParseScenario(content.str());
+    InputFile file(path);
+    if (!file.IsOpen()) return Refused(file.Refusal("scenario file", path));
+    std::string content;
+    switch (file.ReadAll(content, kMaxScenarioFileBytes)) {
+        case InputFile::Status::Read:
+            break;
+        case InputFile::Status::TooLong:
+            return Refused("The scenario file " + path + " is larger than " +
+                           std::to_string(kMaxScenarioFileBytes) +
+                           " bytes, the most a scenario of " + std::to_string(kMaxObservations) +
+                           " observations needs.");
+        default:
+            return Refused("Cannot read the scenario file " + path + ": " + file.ReadError() + ".");
+    }
+    ScenarioReading reading = ParseScenario(content);
     if (!reading.scenario) reading.error = path + ": " + reading.error;
     return reading;
 }

@@ -36,9 +36,10 @@ ScenarioTexts DesignTimeScenario();
 // distribution (CompleteDemandInputs applied).
 ModelInputs ModelInputsOf(const ScenarioTexts& scenario);
 
-// A scenario, or the message why there is none: malformed JSON (with its line and column), another
-// version, a missing or unknown field, a value that is not a number or that the experiment or the
-// automatic run refuses.
+// A scenario, or the message why there is none: malformed JSON (with its line and column) or text
+// after the object, a version other than the number 1 or 2, a missing, unknown or repeated field,
+// a value that is not a number or that the experiment or the automatic run refuses, more than
+// kMaxObservations observations.
 struct ScenarioReading {
     std::optional<ScenarioTexts> scenario;
     std::string error;
@@ -47,6 +48,12 @@ struct ScenarioReading {
 ScenarioReading ParseScenario(std::string_view json);
 std::string FormatScenario(const ScenarioTexts& scenario);
 
+// The largest scenario file read: room for the most observations a scenario holds, each written
+// with every digit (at most 28 characters and a separator), and for the rest of the scenario.
+inline constexpr std::size_t kMaxScenarioFileBytes = kMaxObservations * 32 + (1 << 20);
+
+// A scenario from a regular file of at most kMaxScenarioFileBytes, its path leading the message;
+// a directory, a device or a pipe is refused at once.
 ScenarioReading ReadScenarioFile(const std::string& path);
 // Writes a temporary file beside `path` and renames it over `path`, so that a failed save never
 // leaves half a file; the message why it failed, or nothing.

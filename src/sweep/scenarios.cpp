@@ -1,13 +1,12 @@
 #include "sweep/scenarios.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 
+#include "common/input_file.h"
 #include "common/json_reader.h"
 #include "common/number_text.h"
 
@@ -33,9 +32,11 @@ Real OptionNumber(const std::string& option, const std::string& text) {
 using ValueLists = std::array<std::vector<Real>, kInputFieldCount>;
 
 // Appends the product of the distributions and of the lists of the sweep's inputs, the
-// distribution varying slowest, then the first input.
+// distribution varying slowest, then the first input. More than kMaxScenarios in all throws,
+// naming `option` and `where` the scenarios come from.
 void AppendProduct(const std::vector<DemandSpec>& demands, const ValueLists& all, SweepKind kind,
-                   std::vector<SweepScenario>& scenarios) {
+                   std::vector<SweepScenario>& scenarios, const std::string& option = {},
+                   const std::string& where = {}) {
     for (const DemandSpec& demand : demands) {
         ValueLists lists = all;
         const DemandKindInfo& info = DemandInfo(demand.kind);
@@ -46,7 +47,7 @@ void AppendProduct(const std::vector<DemandSpec>& demands, const ValueLists& all
             if (IsSweepInput(field.field, kind))
                 total *= lists[static_cast<std::size_t>(field.field)].size();
         if (scenarios.size() + total > kMaxScenarios) {
-            throw SweepRefused({}, "the sweep has more than 10000000 scenarios");
+            throw SweepRefused(option, where + "the sweep has more than 10000000 scenarios");
         }
         for (std::size_t index = 0; index < total; ++index) {
             SweepScenario s;
@@ -118,12 +119,15 @@ struct FileRow {
     std::optional<DemandKind> demand;
 };
 
-// Each row of a scenario file; a bad row throws naming it.
-std::vector<FileRow> ScenarioFileRows(const std::string& path, SweepKind kind) {
+// Hands each row of a scenario file to `onRow` with its line as it is read; a bad row throws
+// naming it.
+template <typename OnRow>
+void ReadScenarioFileRows(const std::string& path, SweepKind kind, OnRow onRow) {
     const auto format = FormatOfPath(path);
     if (!format) throw SweepRefused("--scenarios", "'" + path + "' must end in .csv or .jsonl");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SweepRefused("--scenarios", path + ": " + std::strerror(errno));
+    InputFile in(path);
+    if (in.OpenFailed()) throw SweepRefused("--scenarios", path + ": " + in.Problem());
+    if (!in.IsOpen()) throw SweepRefused("--scenarios", path + " " + in.Problem());
     const auto demandOf = [&](const std::string& name, std::size_t line) {
         const std::optional<DemandKind> demand = DemandKindNamed(name);
         if (!demand) {
@@ -142,17 +146,31 @@ std::vector<FileRow> ScenarioFileRows(const std::string& path, SweepKind kind) {
         }
         throw SweepRefused("--scenarios", FileLine(path, line) + "unknown input '" + name + "'");
     };
-    std::vector<FileRow> rows;
     std::vector<InputField> columns;
     std::string text;
-    for (std::size_t line = 1; std::getline(in, text); ++line) {
-        if (!text.empty() && text.back() == '\r') text.pop_back();
+    for (std::size_t line = 1;; ++line) {
+        const InputFile::Status status = in.NextLine(text, kMaxScenarioLineBytes);
+        if (status == InputFile::Status::End) break;
+        if (status == InputFile::Status::Failed)
+            throw SweepRefused("--scenarios", path + ": " + in.ReadError());
+        if (status == InputFile::Status::TooLong) {
+            throw SweepRefused("--scenarios", FileLine(path, line) + "longer than " +
+                                                  std::to_string(kMaxScenarioLineBytes) +
+                                                  " bytes, the longest row of scenarios");
+        }
         if (text.find_first_not_of(" \t") == std::string::npos) continue;
         FileRow row;
         if (*format == RowFormat::Csv) {
             const std::vector<std::string> cells = Split(text, ',');
             if (columns.empty()) {
-                for (const std::string& cell : cells) columns.push_back(fieldOf(cell, line));
+                for (const std::string& cell : cells) {
+                    const InputField field = fieldOf(cell, line);
+                    if (std::find(columns.begin(), columns.end(), field) != columns.end()) {
+                        throw SweepRefused("--scenarios", FileLine(path, line) + "the column '" +
+                                                              cell + "' is named twice");
+                    }
+                    columns.push_back(field);
+                }
                 continue;
             }
             if (cells.size() != columns.size()) {
@@ -176,6 +194,11 @@ std::vector<FileRow> ScenarioFileRows(const std::string& path, SweepKind kind) {
         } else {
             // An object of numbers, such as {"mean": 100, "leadTime": 4}.
             const json::Reading reading = json::Parse(text);
+            if (!reading.value && reading.error.ends_with("expected end of input")) {
+                throw SweepRefused("--scenarios", FileLine(path, line) +
+                                                      "one JSON object a line, nothing after it: " +
+                                                      reading.error);
+            }
             if (!reading.value) {
                 throw SweepRefused("--scenarios",
                                    FileLine(path, line) + "not a JSON object: " + reading.error);
@@ -183,8 +206,16 @@ std::vector<FileRow> ScenarioFileRows(const std::string& path, SweepKind kind) {
             if (!reading.value->IsObject()) {
                 throw SweepRefused("--scenarios", FileLine(path, line) + "not an object");
             }
-            for (const auto& [name, value] : reading.value->members) {
+            const auto& members = reading.value->members;
+            for (std::size_t m = 0; m < members.size(); ++m) {
+                const auto& [name, value] = members[m];
                 const InputField field = fieldOf(name, line);
+                for (std::size_t earlier = 0; earlier < m; ++earlier) {
+                    if (members[earlier].first == name) {
+                        throw SweepRefused("--scenarios", FileLine(path, line) + "the input '" +
+                                                              name + "' is given twice");
+                    }
+                }
                 if (field == kDemandColumn) {
                     if (value.kind != json::Value::Kind::String) {
                         throw SweepRefused("--scenarios", FileLine(path, line) + "demand is " +
@@ -202,9 +233,8 @@ std::vector<FileRow> ScenarioFileRows(const std::string& path, SweepKind kind) {
                 row.values[field] = value.number;
             }
         }
-        rows.push_back(row);
+        onRow(row, line);
     }
-    return rows;
 }
 
 }  // namespace
@@ -271,14 +301,17 @@ std::vector<SweepScenario> SweepScenarios(const SweepSpec& spec) {
     if (spec.scenarios.empty()) {
         AppendProduct(demands.listed, lists, spec.kind, scenarios);
     } else {
-        for (const FileRow& row : ScenarioFileRows(spec.scenarios, spec.kind)) {
+        // Each row's scenarios as it is read, so that a file of too many is refused at the row
+        // that passes kMaxScenarios, before the rest is read.
+        ReadScenarioFileRows(spec.scenarios, spec.kind, [&](const FileRow& row, std::size_t line) {
             ValueLists rowLists = lists;
             for (const auto& [field, value] : row.values)
                 rowLists[static_cast<std::size_t>(field)] = {value};
             const std::vector<DemandSpec> rowDemands =
                 row.demand ? std::vector<DemandSpec>{demands.Of(*row.demand)} : demands.listed;
-            AppendProduct(rowDemands, rowLists, spec.kind, scenarios);
-        }
+            AppendProduct(rowDemands, rowLists, spec.kind, scenarios, "--scenarios",
+                          FileLine(spec.scenarios, line));
+        });
     }
     if (scenarios.empty()) throw SweepRefused({}, "the sweep has no scenario");
     return scenarios;

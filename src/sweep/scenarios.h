@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -86,8 +87,9 @@ void SetInput(SweepScenario& scenario, InputField field, Real value);
 // distribution varies slowest, then the inputs in the order of the table), or for each row of the
 // scenario file in turn the product of those the file does not give. E[D] and s(D) take one value
 // where the distribution sets them (s(D) of Poisson demand, both of observed demand). Throws
-// SweepRefused for a malformed value, an unknown column or distribution, a bad row of the file
-// (named by its line), a file of observations that cannot be used or no scenario at all.
+// SweepRefused for a malformed value, an unknown or repeated column or distribution, a bad row of
+// the file (named by its line), a file that is no regular file, a file of observations that cannot
+// be used, too many scenarios or none at all.
 std::vector<SweepScenario> SweepScenarios(const SweepSpec& spec);
 
 // The files of a sweep, scenarios and rows alike, are CSV or JSON Lines.
@@ -97,9 +99,19 @@ enum class RowFormat { Csv, JsonLines };
 std::optional<RowFormat> FormatOfPath(const std::string& path);
 
 // At most this many scenarios in one sweep, so that a mistyped step is refused, not run for days.
+// A file of scenarios is refused at the row that passes it, as it is read.
 inline constexpr std::size_t kMaxScenarios = 10000000;
+
+// The longest row of a file of scenarios: a few numbers and a name.
+inline constexpr std::size_t kMaxScenarioLineBytes = 1 << 20;
 
 // The periods an experiment of a sweep or of the command line may have.
 inline constexpr Real kMaxExperimentPeriods = 10000000;
+
+// A whole number of periods from 1 to kMaxExperimentPeriods, as the command line's --periods and
+// a scenario file's simulation length must be for `experiment`.
+inline bool IsExperimentPeriods(Real periods) {
+    return periods >= 1 && periods <= kMaxExperimentPeriods && periods == std::trunc(periods);
+}
 
 }  // namespace quendar

@@ -56,19 +56,28 @@ class TemporaryFolder {
     std::string path_;
 };
 
+// Whether the program draws --plot: only a build with the window's Qt has Qt Charts.
+#ifdef QUENDAR_CLI_DRAWS
+constexpr bool kDraws = true;
+#else
+constexpr bool kDraws = false;
+#endif
+
 // Every row of a small sweep, on several workers, carries the figures `optimize --json` prints
 // for its inputs alone, digit for digit; CSV on standard output and the file hold the same rows.
 TEST(SweepCommand, RowsEqualSingleOptimizations) {
     TemporaryFolder folder;
     const std::string grid = "--mean 100 --sd 60,100 --lead-time 1:2:1 --penalty-cost 9 ";
     const CliResult jsonl = RunCli("sweep " + grid + "--jobs 2 --output " + folder / "s.jsonl" +
-                                   " --plot " + folder / "s.svg");
+                                   (kDraws ? " --plot " + folder / "s.svg" : ""));
     ASSERT_EQ(jsonl.status, 0) << jsonl.err;
     EXPECT_EQ(jsonl.out, "");
     // The plot: the costs against s(D), one panel per lead time, one line per policy.
-    const std::string svg = ReadFile(folder / "s.svg");
-    for (const char* text : {">s(D)<", ">L = 1<", ">L = 2<", ">BS<", ">FOQ<", ">FP3<"}) {
-        EXPECT_NE(svg.find(text), std::string::npos) << text;
+    if (kDraws) {
+        const std::string svg = ReadFile(folder / "s.svg");
+        for (const char* text : {">s(D)<", ">L = 1<", ">L = 2<", ">BS<", ">FOQ<", ">FP3<"}) {
+            EXPECT_NE(svg.find(text), std::string::npos) << text;
+        }
     }
     const std::vector<std::string> rows = Lines(ReadFile(folder / "s.jsonl"));
     ASSERT_EQ(rows.size(), 4u);
@@ -182,6 +191,7 @@ TEST(SweepCommand, RefusesBadInputBeforeAnyWork) {
     const std::string shortRow = "--scenarios " + file("c.csv", "mean,sd\n100\n");
     const std::string noRows = "--scenarios " + file("d.csv", "mean,sd\n");
     const std::string experimentOnly = "--scenarios " + file("e.jsonl", "{\"periods\": 3}\n");
+    const char* const kNoCharts = "--plot: this build has no Qt Charts to draw with";
     struct Case {
         std::string arguments;
         std::string message;
@@ -203,9 +213,10 @@ TEST(SweepCommand, RefusesBadInputBeforeAnyWork) {
         {"--output rows.txt", ".csv or .jsonl"},
         {"--resume", "needs --output"},
         {"--jobs 0", "--jobs"},
-        {"--sd 1,2 --plot costs.gif", ".svg or .png"},
-        {"--plot " + folder / "costs.svg", "needs one or two inputs with several values"},
-        {"--sd 1,2 --plot /nonexistent/costs.png", "/nonexistent/costs.png"},
+        {"--sd 1,2 --plot costs.gif", kDraws ? ".svg or .png" : kNoCharts},
+        {"--plot " + folder / "costs.svg",
+         kDraws ? "needs one or two inputs with several values" : kNoCharts},
+        {"--sd 1,2 --plot /nonexistent/costs.png", kDraws ? "/nonexistent/costs.png" : kNoCharts},
     };
     for (const Case& c : table) {
         const CliResult result = RunCli("sweep --lead-time 1 " + c.arguments);

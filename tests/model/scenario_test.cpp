@@ -83,13 +83,65 @@ TEST(Scenario, RefusesWhatItCannotUse) {
         {replaced("\"targetP3\": 0.913", "\"targetP3\": 1"), "P3 must be below 1"},
         {replaced("\"simulationSpeed\": 1", "\"simulationSpeed\": 0"),
          "Simulation speed must be greater than 0"},
+        // One object and nothing after it.
+        {good + "{}",
+         "holds text after its JSON object: line 14, column 1: unexpected '{'; expected end"},
+        {good + "x", "holds text after its JSON object: line 14, column 1: invalid literal"},
+        // JSON as written: names in double quotes, no comma before the brace.
+        {replaced("\"leadTime\"", "'leadTime'"), "line 5, column 3: invalid literal"},
+        {replaced("\"leadTime\"", "leadTime"), "line 5, column 3: invalid literal"},
+        {replaced("\"simulationSpeed\": 1", "\"simulationSpeed\": 1,"),
+         "line 13, column 1: unexpected '}'; expected string literal"},
+        // The version is the number 1 or 2.
+        {replaced("\"version\": 1", "\"version\": \"1\""),
+         "The scenario's \"version\" must be the number 1 or 2 (it is a string)."},
+        {replaced("\"version\": 1", "\"version\": 1.5"), "version 1.5; this program reads"},
     };
     for (const auto& [text, message] : cases) {
         const ScenarioReading reading = ParseScenario(text);
         EXPECT_FALSE(reading.scenario) << text;
         EXPECT_NE(reading.error.find(message), std::string::npos) << reading.error;
     }
-    EXPECT_FALSE(ReadScenarioFile("/nonexistent/quendar.json").scenario);
+    // The version's number may be written in any way JSON writes it.
+    for (const char* version : {"1.0", "1e0", "10e-1"}) {
+        const ScenarioReading reading =
+            ParseScenario(replaced("\"version\": 1", std::string("\"version\": ") + version));
+        ASSERT_TRUE(reading.scenario) << version << ": " << reading.error;
+        EXPECT_EQ(*reading.scenario, DesignTimeScenario()) << version;
+    }
+}
+
+// A scenario is read from a regular file of at most kMaxScenarioFileBytes: a file the window
+// can write with the most observations it reads fits in it.
+TEST(Scenario, ReadsOnlyABoundedRegularFile) {
+    static_assert(kMaxScenarioFileBytes > kMaxObservations * 30);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "quendar_scenario_files";
+    std::filesystem::create_directories(folder);
+    const std::string huge = (folder / "huge.json").string();
+    std::ofstream(huge).close();
+    std::filesystem::resize_file(huge, kMaxScenarioFileBytes + 1);  // sparse: no disk used
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"/nonexistent/quendar.json",
+         "Cannot open the scenario file /nonexistent/quendar.json: No such file or directory."},
+        {folder.string(), "The scenario file " + folder.string() + " is a directory."},
+        {"/dev/zero",
+         "The scenario file /dev/zero is not a regular file (a device, a pipe or a "
+         "socket)."},
+        {"", "The scenario file has no name."},
+        {huge, "The scenario file " + huge +
+                   " is larger than 321048576 bytes, the most a "
+                   "scenario of 10000000 observations needs."},
+    };
+    for (const auto& c : cases) {
+        const ScenarioReading reading = ReadScenarioFile(c.path);
+        EXPECT_FALSE(reading.scenario) << c.path;
+        EXPECT_EQ(reading.error, c.message);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // Version 2 holds the demand's distribution, and the observations of observed demand themselves;

@@ -127,6 +127,13 @@ TEST_F(ScenarioFile, JsonLinesRowsAreObjectsOfNumbers) {
         {"{\"mean\": 100, \"note\": \"a, b}\"}\n", ":1: unknown input 'note'"},
         {"{\"mean\": 100,}\n", ":1: not a JSON object: line 1, column 14: "},
         {"[100]\n", ":1: not an object"},
+        // One object a line, each input once, written as JSON writes it.
+        {"{\"mean\": 100}\n{\"mean\": 100}{\"mean\": 90}\n",
+         ":2: one JSON object a line, nothing after it: line 1, column 14: unexpected '{'; "
+         "expected end of input"},
+        {"{\"mean\": 100, \"sd\": 5, \"mean\": 90}\n", ":1: the input 'mean' is given twice"},
+        {"{'mean': 100}\n", ":1: not a JSON object: line 1, column 2: invalid literal"},
+        {"{mean: 100}\n", ":1: not a JSON object: line 1, column 2: invalid literal"},
     };
     for (const auto& c : refused) {
         spec.scenarios = Write("bad.jsonl", c.content);
@@ -156,6 +163,8 @@ TEST_F(ScenarioFile, CsvRowsNameTheirColumnsInTheHeader) {
         {"mean\nx\n", ":2: mean 'x' is not a number"},
         // The experiment's inputs are no inputs of an optimization.
         {"mean,baseStock\n1,2\n", ":1: unknown input 'baseStock'"},
+        {"mean,sd,mean\n1,2,3\n", ":1: the column 'mean' is named twice"},
+        {"demand,demand\npoisson,poisson\n", ":1: the column 'demand' is named twice"},
     };
     for (const auto& c : refused) {
         spec.scenarios = Write("bad.csv", c.content);
@@ -165,6 +174,22 @@ TEST_F(ScenarioFile, CsvRowsNameTheirColumnsInTheHeader) {
         } catch (const SweepRefused& e) {
             EXPECT_NE(e.Message().find(c.message), std::string::npos) << e.Message();
         }
+    }
+}
+
+// A file is read row by row and refused at the row that takes the sweep past kMaxScenarios,
+// before the rows after it are read (the third line here would be refused otherwise).
+TEST_F(ScenarioFile, RefusedAtTheRowThatPassesTheMostScenarios) {
+    SweepSpec spec = DesignTimeSweepSpec();
+    spec.Values(InputField::MeanDemand) = "1:10000:1";
+    spec.Values(InputField::SdDemand) = "1:1001:1";  // 10 010 000 scenarios a row
+    spec.scenarios = Write("many.csv", "penaltyCost\n19\nx\n");
+    try {
+        SweepScenarios(spec);
+        ADD_FAILURE() << "accepted";
+    } catch (const SweepRefused& e) {
+        EXPECT_EQ(e.Option(), "--scenarios");
+        EXPECT_EQ(e.Message(), spec.scenarios + ":2: the sweep has more than 10000000 scenarios");
     }
 }
 
