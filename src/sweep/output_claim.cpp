@@ -1,0 +1,80 @@
+#include "sweep/output_claim.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "common/write_all.h"
+#include "sweep/scenarios.h"
+
+namespace quendar {
+namespace {
+
+// Whether the path names the file open on fd (a claim whose file was removed or replaced under
+// it holds nothing).
+bool NamesOpenFile(const std::string& path, int fd) {
+    struct stat named = {};
+    struct stat open = {};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+}  // namespace
+
+OutputClaim::OutputClaim(const std::string& output) : output_(output), part_(output + ".part") {
+    // A sweep that ends removes its .part; one that starts at that moment may lock the file just
+    // removed, and tries again on the new one.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd =
+            ::open(part_.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+        if (fd < 0) {
+            throw SweepRefused("--output",
+                               "cannot make " + part_ +
+                                   ", where the rows are put in order: " + std::strerror(errno));
+        }
+        struct stat info = {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd);
+            throw SweepRefused("--output", part_ +
+                                               " is in the way: the sweep puts its rows in order "
+                                               "there, and it is no regular file");
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK) {
+                throw SweepRefused("--output", output_ + " is being written by another sweep");
+            }
+            throw SweepRefused("--output", "cannot lock " + part_ + ": " + std::strerror(error));
+        }
+        if (NamesOpenFile(part_, fd)) {
+            fd_ = fd;
+            return;
+        }
+        ::close(fd);
+    }
+    throw SweepRefused("--output", output_ + " is being written by another sweep");
+}
+
+OutputClaim::~OutputClaim() {
+    if (fd_ < 0) return;
+    if (NamesOpenFile(part_, fd_)) ::unlink(part_.c_str());
+    ::close(fd_);
+}
+
+void OutputClaim::Replace(std::string_view text) {
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
+        throw OutputFailed("Cannot write to " + part_ + ": " + std::strerror(errno));
+    }
+    WriteAll(fd_, text, part_);
+    if (::rename(part_.c_str(), output_.c_str()) != 0) {
+        throw OutputFailed("Cannot write to " + output_ + ": " + std::strerror(errno));
+    }
+}
+
+}  // namespace quendar
