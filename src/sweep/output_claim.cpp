@@ -28,7 +28,7 @@ bool NamesOpenFile(const std::string& path, int fd) {
 
 OutputClaim::OutputClaim(const std::string& output) : output_(output), part_(output + ".part") {
     // A sweep that ends removes its .part; one that starts at that moment may lock the file just
-    // removed, and tries again on the new one.
+    // removed, and tries again on a new one.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd =
             ::open(part_.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
@@ -68,13 +68,30 @@ OutputClaim::~OutputClaim() {
 }
 
 void OutputClaim::Replace(std::string_view text) {
-    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
-        throw OutputFailed("Cannot write to " + part_ + ": " + std::strerror(errno));
+    std::string temporary = part_ + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) throw OutputFailed("Cannot write to " + output_ + ": " + std::strerror(errno));
+    const auto fail = [&](int error) {
+        ::unlink(temporary.c_str());
+        return OutputFailed("Cannot write to " + output_ + ": " + std::strerror(error));
+    };
+    try {
+        WriteAll(fd, text, output_);
+    } catch (const OutputFailed&) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
     }
-    WriteAll(fd_, text, part_);
-    if (::rename(part_.c_str(), output_.c_str()) != 0) {
-        throw OutputFailed("Cannot write to " + output_ + ": " + std::strerror(errno));
+    // The permissions a file the sweep creates has, as open(2) gives them.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(fd, 0644 & ~mask) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw fail(error);
     }
+    if (::close(fd) != 0) throw fail(errno);
+    if (::rename(temporary.c_str(), output_.c_str()) != 0) throw fail(errno);
 }
 
 }  // namespace quendar

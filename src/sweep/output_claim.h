@@ -6,10 +6,9 @@
 namespace quendar {
 
 // One writer per output file: a sweep claims its output before it reads or changes it, and holds
-// the claim until it ends. The claim is an exclusive lock (flock) on "<output>.part", the file
-// the ordered rows are put in at the end before it takes the output's place; a second sweep on
-// the same output finds the lock taken and is refused at once. The .part file exists only while
-// a sweep runs: the claim removes it when the sweep ends without putting it in place.
+// the claim until it ends. The claim is an exclusive lock (flock) on "<output>.part", which
+// exists while the sweep runs and goes when it ends; a second sweep on the same output finds the
+// lock taken and is refused at once.
 class OutputClaim {
   public:
     // Throws SweepRefused ("--output") when another sweep holds the claim or "<output>.part"
@@ -19,8 +18,10 @@ class OutputClaim {
     OutputClaim& operator=(const OutputClaim&) = delete;
     ~OutputClaim();
 
-    // Puts the text in place of the output: written to "<output>.part", which then replaces the
-    // output. Throws OutputFailed naming the output.
+    // Puts the text in place of the output: written to a new file beside it ("<output>.part.",
+    // six characters), which then replaces the output, so that the output holds either its old
+    // text or the new one at any moment. Throws OutputFailed naming the output, the new file
+    // removed.
     void Replace(std::string_view text);
 
   private:

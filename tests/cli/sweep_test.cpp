@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,13 @@
 #include "run_cli.h"
 
 namespace {
+
+// Whether the program draws plots: built with the window's Qt Charts.
+#ifdef QUENDAR_CLI_DRAWS
+constexpr bool kDraws = true;
+#else
+constexpr bool kDraws = false;
+#endif
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -62,13 +70,15 @@ TEST(SweepCommand, RowsEqualSingleOptimizations) {
     TemporaryFolder folder;
     const std::string grid = "--mean 100 --sd 60,100 --lead-time 1:2:1 --penalty-cost 9 ";
     const CliResult jsonl = RunCli("sweep " + grid + "--jobs 2 --output " + folder / "s.jsonl" +
-                                   " --plot " + folder / "s.svg");
+                                   (kDraws ? " --plot " + folder / "s.svg" : ""));
     ASSERT_EQ(jsonl.status, 0) << jsonl.err;
     EXPECT_EQ(jsonl.out, "");
     // The plot: the costs against s(D), one panel per lead time, one line per policy.
     const std::string svg = ReadFile(folder / "s.svg");
     for (const char* text : {">s(D)<", ">L = 1<", ">L = 2<", ">BS<", ">FOQ<", ">FP3<"}) {
-        EXPECT_NE(svg.find(text), std::string::npos) << text;
+        if (kDraws) {
+            EXPECT_NE(svg.find(text), std::string::npos) << text;
+        }
     }
     const std::vector<std::string> rows = Lines(ReadFile(folder / "s.jsonl"));
     ASSERT_EQ(rows.size(), 4u);
@@ -182,6 +192,7 @@ TEST(SweepCommand, RefusesBadInputBeforeAnyWork) {
     const std::string shortRow = "--scenarios " + file("c.csv", "mean,sd\n100\n");
     const std::string noRows = "--scenarios " + file("d.csv", "mean,sd\n");
     const std::string experimentOnly = "--scenarios " + file("e.jsonl", "{\"periods\": 3}\n");
+    const std::string noCharts = "this build has no Qt Charts to draw with";
     struct Case {
         std::string arguments;
         std::string message;
@@ -203,9 +214,10 @@ TEST(SweepCommand, RefusesBadInputBeforeAnyWork) {
         {"--output rows.txt", ".csv or .jsonl"},
         {"--resume", "needs --output"},
         {"--jobs 0", "--jobs"},
-        {"--sd 1,2 --plot costs.gif", ".svg or .png"},
-        {"--plot " + folder / "costs.svg", "needs one or two inputs with several values"},
-        {"--sd 1,2 --plot /nonexistent/costs.png", "/nonexistent/costs.png"},
+        {"--sd 1,2 --plot costs.gif", kDraws ? ".svg or .png" : noCharts},
+        {"--plot " + folder / "costs.svg",
+         kDraws ? "needs one or two inputs with several values" : noCharts},
+        {"--sd 1,2 --plot /nonexistent/costs.png", kDraws ? "/nonexistent/costs.png" : noCharts},
     };
     for (const Case& c : table) {
         const CliResult result = RunCli("sweep --lead-time 1 " + c.arguments);
@@ -323,6 +335,93 @@ TEST(SweepCommand, ResumeAfterKillAndInterrupt) {
     EXPECT_NE(last.err.find(std::to_string(7 - afterInterrupt.size()) + " to run"),
               std::string::npos)
         << last.err;
+}
+
+// What is in a folder, by name.
+std::set<std::string> FolderContent(const std::string& folder) {
+    std::set<std::string> names;
+    for (const std::string& line : Lines(RunCommand("ls -A " + folder).out)) names.insert(line);
+    return names;
+}
+
+// An output the sweep cannot own is refused before any work, its files left as they were: one
+// that is the file of scenarios it reads, under its name or another, one whose .part is in the
+// way, and one whose lines are no rows of the sweep (a list of scenarios) when it is resumed.
+TEST(SweepCommand, RefusesAnOutputItCannotOwn) {
+    TemporaryFolder folder;
+    const std::string scenarios = folder / "s.csv";
+    const std::string list = folder / "list.jsonl";
+    std::ofstream(scenarios) << "mean,sd\n100,50\n";
+    std::ofstream(list) << "{\"mean\": 100}\n{\"mean\": 50}\n";
+    ASSERT_EQ(symlink(scenarios.c_str(), (folder / "link.csv").c_str()), 0);
+    ASSERT_EQ(mkdir((folder / "d.csv.part").c_str(), 0755), 0);
+    const std::set<std::string> before = FolderContent(folder / "");
+    struct Case {
+        std::string arguments;
+        std::string message;
+    } const table[] = {
+        {"--scenarios " + scenarios + " --output " + scenarios,
+         "--output: " + scenarios + " is the file --scenarios reads"},
+        {"--scenarios " + scenarios + " --output " + folder / "link.csv",
+         "--output: " + folder / "link.csv" + " is the file --scenarios reads"},
+        {"--output " + folder / "d.csv", "--output: cannot make " + folder / "d.csv.part"},
+        {"--output " + list + " --resume", "--resume: " + list + ":1: not a row of this sweep"},
+    };
+    for (const Case& c : table) {
+        const CliResult result = RunCli("sweep --lead-time 1 " + c.arguments);
+        EXPECT_EQ(result.status, 2) << c.arguments;
+        EXPECT_NE(result.err.find(c.message), std::string::npos)
+            << c.arguments << ": " << result.err;
+    }
+    EXPECT_EQ(FolderContent(folder / ""), before);
+    EXPECT_EQ(ReadFile(scenarios), "mean,sd\n100,50\n");
+    EXPECT_EQ(ReadFile(list), "{\"mean\": 100}\n{\"mean\": 50}\n");
+}
+
+// A second sweep on the output a sweep is writing is refused at once and leaves its rows alone.
+// A row cut short in the finished file runs again on --resume, which says so, and the file ends
+// as the sweep that ran through wrote it.
+TEST(SweepCommand, OneWriterAndCutRowsRunAgain) {
+    TemporaryFolder folder;
+    const std::string out = folder / "rows.csv";
+    const std::vector<std::string> sweep = {"sweep",  "--lead-time", "1",        "--sd", "50:105:5",
+                                            "--jobs", "1",           "--output", out};
+    const pid_t first = StartCli(sweep);
+    ASSERT_TRUE(AwaitLines(out, 2, first));
+    const CliResult second = RunCli("sweep --lead-time 1 --sd 50 --output " + out);
+    EXPECT_EQ(second.status, 2);
+    EXPECT_NE(second.err.find("--output: " + out + " is being written by another sweep"),
+              std::string::npos)
+        << second.err;
+    ASSERT_EQ(AwaitStatus(first), 0);
+    const std::vector<std::string> rows = Lines(ReadFile(out));
+    ASSERT_EQ(rows.size(), 13u);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].rfind(std::to_string(i) + ",100,", 0), 0u) << rows[i];
+    }
+    EXPECT_EQ(FolderContent(folder / ""), std::set<std::string>{"rows.csv"});
+
+    std::string cut;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        cut += (i == 5 ? rows[i].substr(0, rows[i].size() / 2) : rows[i]) + "\n";
+    }
+    std::ofstream(out, std::ios::trunc) << cut;
+    std::string arguments;
+    for (std::size_t i = 1; i < sweep.size(); ++i) arguments += " " + sweep[i];
+    const CliResult resumed = RunCli("sweep" + arguments + " --resume");
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_NE(resumed.err.find("scenario 5: its row was incomplete and runs again\n"
+                               "Resuming: 11 of 12 scenarios done, 1 to run."),
+              std::string::npos)
+        << resumed.err;
+    const std::vector<std::string> final = Lines(ReadFile(out));
+    ASSERT_EQ(final.size(), rows.size());
+    for (std::size_t i = 0; i < final.size(); ++i) {
+        EXPECT_EQ(WithoutSeconds(final[i]), WithoutSeconds(rows[i])) << i;
+        if (i != 5) {
+            EXPECT_EQ(final[i], rows[i]);
+        }
+    }
 }
 
 }  // namespace
