@@ -35,14 +35,14 @@ OutputClaim::OutputClaim(const std::string& output) : output_(output), part_(out
         if (fd < 0) {
             throw SweepRefused("--output",
                                "cannot make " + part_ +
-                                   ", where the rows are put in order: " + std::strerror(errno));
+                                   ", the sweep's lock on its output: " + std::strerror(errno));
         }
         struct stat info = {};
         if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
             ::close(fd);
             throw SweepRefused("--output", part_ +
-                                               " is in the way: the sweep puts its rows in order "
-                                               "there, and it is no regular file");
+                                               " is in the way: the sweep locks its output there, "
+                                               "and it is no regular file");
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;

@@ -58,7 +58,8 @@ struct ResumedRows {
 
 // Reads the output file of a resumed sweep (none yet: no rows). Throws SweepRefused when it is no
 // regular file, is larger than the rows of the scenarios can be, or holds a line that is no row
-// of the grid (a CSV file another header), since running the sweep would overwrite them.
+// of the grid (a list of scenarios, another format, in CSV another header, rows of another grid),
+// which running the sweep would overwrite.
 ResumedRows FinishedRows(const RowLayout& layout, const std::string& path,
                          const std::vector<SweepScenario>& scenarios);
 
