@@ -61,16 +61,24 @@ TEST(SweepUnderMpi, EqualsTheLocalSweep) {
     std::system(("rm -rf " + std::string(folder)).c_str());
 }
 
-// Rows that cannot be written to standard output (mpirun's) end the MPI sweep as they end the
-// local one: with its message and status 4.
+// Rows that cannot be written, to standard output (mpirun's) or to --output, end the MPI sweep as
+// they end the local one: with its message and status 4, and no file left beside the output.
 TEST(SweepUnderMpi, FailedWriteEndsAsLocally) {
-    const std::string grid = " --lead-time 1 --sd 60 > /dev/full";
-    const CliResult local = RunCli("sweep" + grid);
-    ASSERT_EQ(local.status, 4) << local.err;
-    ASSERT_NE(local.err.find("Cannot write to standard output"), std::string::npos) << local.err;
-    const CliResult cluster = RunCommand(MpiRun() + grid);
-    EXPECT_EQ(cluster.status, 4) << cluster.err;
-    EXPECT_EQ(FirstLine(cluster.err), FirstLine(local.err)) << cluster.err;
+    char folder[] = "/tmp/quendar-sweep-mpi-test-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string full = std::string(folder) + "/full.csv";
+    ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
+    for (const std::string& output : {std::string(" > /dev/full"), " --output " + full}) {
+        const std::string grid = " --lead-time 1 --sd 60" + output;
+        const CliResult local = RunCli("sweep" + grid);
+        ASSERT_EQ(local.status, 4) << local.err;
+        ASSERT_NE(local.err.find("Cannot write to "), std::string::npos) << local.err;
+        const CliResult cluster = RunCommand(MpiRun() + grid);
+        EXPECT_EQ(cluster.status, 4) << cluster.err;
+        EXPECT_EQ(FirstLine(cluster.err), FirstLine(local.err)) << cluster.err;
+    }
+    EXPECT_EQ(RunCommand(std::string("ls ") + folder).out, "full.csv\n");
+    std::system(("rm -rf " + std::string(folder)).c_str());
 }
 
 // The process of rank 0 among mpirun's children, found by the rank its environment names; 0 when
