@@ -52,16 +52,16 @@ void CheckPlot(const SweepSpec& spec, bool canDraw, PreparedSweep& sweep) {
 }
 
 // The output may be no file the sweep reads, under any name: its rows would overwrite it.
-void CheckOutputIsNoInput(const SweepSpec& spec) {
+void CheckOutputIsNoInput(const SweepSpec& asked) {
     struct stat output = {};
-    if (::stat(spec.output.c_str(), &output) != 0) return;  // not there yet
+    if (::stat(asked.output.c_str(), &output) != 0) return;  // not there yet
     const std::pair<const std::string*, const char*> inputs[] = {
-        {&spec.scenarios, "--scenarios"}, {&spec.demandFile, "--demand-file"}};
+        {&asked.scenarios, "--scenarios"}, {&asked.demandFile, "--demand-file"}};
     for (const auto& [path, option] : inputs) {
         struct stat input = {};
         if (path->empty() || ::stat(path->c_str(), &input) != 0) continue;
         if (input.st_dev == output.st_dev && input.st_ino == output.st_ino) {
-            throw SweepRefused("--output", spec.output + " is the file " + option +
+            throw SweepRefused("--output", asked.output + " is the file " + option +
                                                " reads; the rows would overwrite it");
         }
     }

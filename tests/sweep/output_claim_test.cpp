@@ -71,7 +71,7 @@ TEST_F(OutputClaimTest, OneWriterPerOutput) {
 }
 
 // A .part that cannot be the claim's is found before any work.
-TEST_F(OutputClaimTest, RefusesAPartFileInTheWay) {
+TEST_F(OutputClaimTest, RefusesALockFileInTheWay) {
     const std::string output = folder_ + "/rows.csv";
     ASSERT_EQ(::mkdir((output + ".part").c_str(), 0755), 0);
     EXPECT_NE(Refusal(output).find("cannot make " + output + ".part"), std::string::npos);
