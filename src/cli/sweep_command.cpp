@@ -52,7 +52,7 @@ void RunSweepCommand(const SweepOptions& options) {
     try {
         prepared = PrepareSweep(spec, kCanDraw);
         if (spec.resume) std::cerr << ResumingText(*prepared) << std::endl;
-        sink.emplace(spec.output, prepared->layout, spec.resume);
+        sink.emplace(spec.output, *prepared);
     } catch (const SweepRefused& refused) {
         throw RefusedOption(refused);
     }

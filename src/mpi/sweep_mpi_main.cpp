@@ -2,15 +2,20 @@
 // time by rank 0 to the other ranks as they become free, and their rows gathered by rank 0 into
 // the output, the same rows a local sweep writes.
 
+#include <fcntl.h>
 #include <mpi.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,8 +128,10 @@ SharedObservations ShareObservations(int rank, const PreparedSweep& sweep) {
 
 // Runs what rank 0 hands out until it says stop: each row goes back whole.
 void Work(const SharedObservations& shared) {
-    // Ctrl+C reaches every rank; a worker finishes its scenario, rank 0 stops handing out more.
+    // Ctrl+C reaches every rank, and mpirun passes SIGTERM on to every rank: a worker finishes
+    // its scenario, rank 0 stops handing out more and ends the sweep.
     std::signal(SIGINT, SIG_IGN);
+    std::signal(SIGTERM, SIG_IGN);
     std::string row;
     while (true) {
         MPI_Send(row.data(), static_cast<int>(row.size()), MPI_CHAR, 0, kRow, MPI_COMM_WORLD);
@@ -139,11 +146,73 @@ void Work(const SharedObservations& shared) {
     }
 }
 
+// Under mpirun, what rank 0 writes to standard output goes through a pipe or a terminal of
+// mpirun's to mpirun, which writes it on to its own standard output and says nothing when that
+// fails (a full disk, a closed pipe): the sweep would end as if its rows were written. Rank 0,
+// started by mpirun on its machine, writes to mpirun's standard output itself instead, so that
+// such a write fails here, as in the local sweep. Elsewhere (another launcher, mpirun's output a
+// regular file it cannot share) the rows go through mpirun as before.
+void WriteToLauncherOutput() {
+    const pid_t parent = ::getppid();
+    const std::string process = "/proc/" + std::to_string(parent);
+    std::ifstream commandFile(process + "/comm");
+    std::string command;
+    std::getline(commandFile, command);
+    if (command != "mpirun" && command != "mpiexec" && command != "orterun" &&
+        command != "prterun") {
+        return;
+    }
+    const std::string launcherOutput = process + "/fd/1";
+    struct stat own = {};
+    struct stat target = {};
+    if (::fstat(STDOUT_FILENO, &own) != 0 || ::stat(launcherOutput.c_str(), &target) != 0 ||
+        (own.st_dev == target.st_dev && own.st_ino == target.st_ino)) {
+        return;
+    }
+    int fd = -1;
+    // The very open file of mpirun's output, its offset and flags shared, where the system lets
+    // one process take another's: the rows land where mpirun's own writes would.
+    const long pidfd = ::syscall(SYS_pidfd_open, parent, 0);
+    if (pidfd >= 0) {
+        fd = static_cast<int>(::syscall(SYS_pidfd_getfd, pidfd, STDOUT_FILENO, 0));
+        ::close(static_cast<int>(pidfd));
+    }
+    if (fd < 0) {
+        // Opened anew: fine for a terminal, a pipe or a device, not for a regular file, whose
+        // offset would not be mpirun's.
+        if (S_ISREG(target.st_mode)) return;
+        fd = ::open(launcherOutput.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    }
+    if (fd < 0) return;
+    // A reader that has gone ends the sweep with the message of a failed write, not rank 0 alone
+    // by SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (fd != STDOUT_FILENO) {
+        ::dup2(fd, STDOUT_FILENO);
+        ::close(fd);
+    }
+}
+
 // Hands out the scenarios still to run and writes the rows as they come; returns the exit status.
+// As in the local sweep, an output that cannot be written ends the sweep with its message and
+// status 4, once the running scenarios have ended, and a signal with the message and 128 + its
+// number.
 int Coordinate(const SweepSpec& spec, const PreparedSweep& sweep, int ranks) {
-    RowSink sink(spec.output, sweep.layout, spec.resume);
+    std::optional<RowSink> sink;
+    std::optional<std::string> failure;
+    int failureStatus = kExitOutputFailed;
+    try {
+        if (spec.output.empty()) WriteToLauncherOutput();
+        sink.emplace(spec.output, sweep);
+    } catch (const SweepRefused& e) {
+        failure = e.what();
+        failureStatus = kExitRefused;
+    } catch (const OutputFailed& e) {
+        failure = e.what();
+    }
     const StopOnSignals stop;
-    ProgressBar progress(sweep.scenarios.size(), sweep.finished.size(), isatty(STDERR_FILENO) != 0);
+    ProgressBar progress(sweep.scenarios.size(), sweep.finished.size(),
+                         !failure && isatty(STDERR_FILENO) != 0);
     std::size_t next = 0;
     int working = ranks - 1;
     std::string row;
@@ -162,13 +231,17 @@ int Coordinate(const SweepSpec& spec, const PreparedSweep& sweep, int ranks) {
         row.resize(static_cast<std::size_t>(length));
         MPI_Recv(row.data(), length, MPI_CHAR, status.MPI_SOURCE, kRow, MPI_COMM_WORLD,
                  MPI_STATUS_IGNORE);
-        if (!row.empty()) {
+        if (!row.empty() && !failure) {
             const std::size_t number = RowNumber(sweep.layout.format, row).value_or(0);
-            sink.Write(number, row);
-            rows[number] = row;
-            progress.Advance();
+            try {
+                sink->Write(number, row);
+                rows[number] = row;
+                progress.Advance();
+            } catch (const OutputFailed& e) {
+                failure = e.what();
+            }
         }
-        if (next < sweep.todo.size() && !stop.Requested()) {
+        if (next < sweep.todo.size() && !stop.Requested() && !failure) {
             const WireScenario wire = ToWire(*sweep.todo[next++], sweep.layout);
             MPI_Send(&wire, sizeof wire, MPI_BYTE, status.MPI_SOURCE, kWork, MPI_COMM_WORLD);
         } else {
@@ -177,14 +250,24 @@ int Coordinate(const SweepSpec& spec, const PreparedSweep& sweep, int ranks) {
         }
     }
     progress.Clear();
-    sink.Finish();
+    if (!failure) {
+        try {
+            sink->Finish();
 #ifdef QUENDAR_HAS_PLOT
-    if (!spec.plot.empty()) {
-        const std::string error =
-            plot::DrawSweepPlot(PlotOfSweep(sweep, CostsOfRows(sweep, rows)), spec.plot);
-        if (!error.empty()) throw SweepRefused("--plot", error);
-    }
+            if (!spec.plot.empty()) {
+                const std::string error =
+                    plot::DrawSweepPlot(PlotOfSweep(sweep, CostsOfRows(sweep, rows)), spec.plot);
+                if (!error.empty()) failure = "--plot: " + error;
+            }
 #endif
+        } catch (const OutputFailed& e) {
+            failure = e.what();
+        }
+    }
+    if (failure) {
+        std::cerr << *failure << std::endl;
+        return failureStatus;
+    }
     if (stop.Requested()) {
         std::cerr << stop.Stopped() << "; the finished rows are kept (--resume runs the others)."
                   << std::endl;

@@ -1,44 +1,41 @@
 #include "sweep/row_sink.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "common/write_all.h"
 #include "sweep/rows.h"
 
 namespace quendar {
 
-RowSink::RowSink(const std::string& path, const RowLayout& layout, bool resume)
-    : path_(path), layout_(layout), format_(layout.format) {
+RowSink::RowSink(const std::string& path, const PreparedSweep& sweep)
+    : path_(path), layout_(sweep.layout) {
     if (path_.empty()) {
         fd_ = STDOUT_FILENO;
-        if (format_ == RowFormat::Csv) WriteAll(fd_, CsvHeader(layout_), "standard output");
+        if (layout_.format == RowFormat::Csv) WriteAll(fd_, CsvHeader(layout_), "standard output");
         return;
     }
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (resume ? 0 : O_TRUNC),
+    claim_ = sweep.claim ? sweep.claim : std::make_shared<OutputClaim>(path_);
+    const bool keep = sweep.resume && sweep.resumedLength > 0;
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (keep ? 0 : O_TRUNC),
                  0644);
-    if (fd_ < 0) {
-        throw SweepRefused("--output", path_ + ": " + std::strerror(errno));
-    }
-    if (resume) {
-        // Keeps the whole lines; a line a killed sweep left without its newline goes.
-        std::ifstream in(path_, std::ios::binary);
-        std::stringstream content;
-        content << in.rdbuf();
-        const std::string text = content.str();
-        const std::size_t end = text.rfind('\n');
-        const std::size_t whole = end == std::string::npos ? 0 : end + 1;
-        if (whole != text.size() && ::ftruncate(fd_, static_cast<off_t>(whole)) != 0) {
+    if (fd_ < 0) throw SweepRefused("--output", path_ + ": " + std::strerror(errno));
+    rows_ = sweep.finished;
+    if (keep) {
+        // A line a killed sweep left without its line break goes; its scenario runs again.
+        struct stat info = {};
+        if (::fstat(fd_, &info) != 0 ||
+            (static_cast<std::size_t>(info.st_size) != sweep.resumedLength &&
+             ::ftruncate(fd_, static_cast<off_t>(sweep.resumedLength)) != 0)) {
             throw SweepRefused("--output", path_ + ": " + std::strerror(errno));
         }
-        if (whole > 0) return;
+        return;
     }
-    if (format_ == RowFormat::Csv) WriteAll(fd_, CsvHeader(layout_), path_);
+    if (layout_.format == RowFormat::Csv) WriteAll(fd_, CsvHeader(layout_), path_);
 }
 
 RowSink::~RowSink() {
@@ -48,45 +45,26 @@ RowSink::~RowSink() {
 void RowSink::Write(std::size_t number, const std::string& row) {
     if (fd_ != STDOUT_FILENO) {
         WriteAll(fd_, row, path_);
+        rows_[number] = row;
         return;
     }
-    held_[number] = row;
-    while (!held_.empty() && held_.begin()->first == nextNumber_) {
-        WriteAll(fd_, held_.begin()->second, "standard output");
-        held_.erase(held_.begin());
+    rows_[number] = row;
+    while (!rows_.empty() && rows_.begin()->first == nextNumber_) {
+        WriteAll(fd_, rows_.begin()->second, "standard output");
+        rows_.erase(rows_.begin());
         ++nextNumber_;
     }
 }
 
 void RowSink::Finish() {
     if (fd_ == STDOUT_FILENO) {
-        for (const auto& [number, row] : held_) WriteAll(fd_, row, "standard output");
-        held_.clear();
+        for (const auto& [number, row] : rows_) WriteAll(fd_, row, "standard output");
+        rows_.clear();
         return;
     }
-    std::map<std::size_t, std::string> rows;
-    std::ifstream in(path_, std::ios::binary);
-    std::string line;
-    std::string header;
-    while (std::getline(in, line)) {
-        line += '\n';
-        if (const auto number = RowNumber(format_, line)) {
-            rows[*number] = line;
-        } else if (header.empty() && format_ == RowFormat::Csv) {
-            header = line;
-        }
-    }
-    in.close();
-    const std::string temporary = path_ + ".part";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw SweepRefused("--output", temporary + ": " + std::strerror(errno));
-    std::string text = header;
-    for (const auto& [number, row] : rows) text += row;
-    WriteAll(fd, text, temporary);
-    ::close(fd);
-    if (::rename(temporary.c_str(), path_.c_str()) != 0) {
-        throw SweepRefused("--output", path_ + ": " + std::strerror(errno));
-    }
+    std::string text = layout_.format == RowFormat::Csv ? CsvHeader(layout_) : "";
+    for (const auto& [number, row] : rows_) text += row;
+    claim_->Replace(text);
 }
 
 }  // namespace quendar

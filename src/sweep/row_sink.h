@@ -2,10 +2,13 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 
+#include "sweep/output_claim.h"
 #include "sweep/rows.h"
 #include "sweep/scenarios.h"
+#include "sweep/sweep.h"
 
 namespace quendar {
 
@@ -14,23 +17,26 @@ namespace quendar {
 // that fails throws OutputFailed (common/write_all.h).
 class RowSink {
   public:
-    // Opens the output (an empty path: standard output) and writes the header; a resumed sweep
-    // keeps the file's whole lines instead. Throws SweepRefused when the output cannot be opened.
-    RowSink(const std::string& path, const RowLayout& layout, bool resume);
+    // Opens the sweep's output (an empty path: standard output) and writes the header; a resumed
+    // sweep keeps the file as it is up to its last line break and adds to it. Throws SweepRefused
+    // when the output cannot be opened.
+    RowSink(const std::string& path, const PreparedSweep& sweep);
     RowSink(const RowSink&) = delete;
     RowSink& operator=(const RowSink&) = delete;
     ~RowSink();
 
     void Write(std::size_t number, const std::string& row);
-    // Rewrites the file with its rows in scenario order; on standard output writes what is held.
+    // Puts the file's rows, those kept and those run, in scenario order in place of the file;
+    // on standard output writes what is held.
     void Finish();
 
   private:
     std::string path_;
     RowLayout layout_;
-    RowFormat format_;
+    std::shared_ptr<OutputClaim> claim_;
     int fd_ = -1;
-    std::map<std::size_t, std::string> held_;  // stdout: rows waiting for those before them
+    // A file's rows by number, every one; on standard output those waiting for the ones before.
+    std::map<std::size_t, std::string> rows_;
     std::size_t nextNumber_ = 1;
 };
 

@@ -1,6 +1,12 @@
 #include "sweep/rows.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -173,6 +179,101 @@ json::Members PrefixMembers(const SweepScenario& scenario) {
     return members;
 }
 
+// How a JSON Lines row starts, its number next.
+constexpr const char* kJsonRowStart = "{\"scenario\": ";
+
+// The number of the scenario a line is the row of, as far as its start tells: "12," in CSV,
+// {"scenario": 12, in JSON Lines, or a row cut short right after the number; nothing for a line
+// that starts like no row.
+std::optional<std::size_t> LeadingNumber(RowFormat format, const std::string& line) {
+    std::size_t at = 0;
+    if (format == RowFormat::JsonLines) {
+        const std::string start = kJsonRowStart;
+        if (line.compare(0, start.size(), start) != 0) return std::nullopt;
+        at = start.size();
+    }
+    const std::size_t begin = at;
+    std::size_t number = 0;
+    while (at < line.size() && line[at] >= '0' && line[at] <= '9' && at - begin < 15) {
+        number = number * 10 + static_cast<std::size_t>(line[at] - '0');
+        ++at;
+    }
+    if (at == begin || number == 0) return std::nullopt;
+    if (at == line.size() || line[at] == '\n' || line[at] == ',') return number;
+    return std::nullopt;
+}
+
+// The seconds a row ends with: "0.250".
+bool IsSecondsText(const std::string& text) {
+    const std::size_t point = text.find('.');
+    if (point == 0 || point == std::string::npos || text.size() - point != 4) return false;
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+}
+
+// Whether a line, its line break included, is a whole row as ScenarioRow writes it: in CSV as
+// many cells as the header has, its quotes closed, the seconds last; in JSON Lines one object
+// that ends with the seconds.
+bool IsWholeRow(const RowLayout& layout, const std::string& line) {
+    if (line.empty() || line.back() != '\n') return false;
+    if (layout.format == RowFormat::JsonLines) {
+        const json::Reading reading = json::Parse(line);
+        if (!reading.value || !reading.value->IsObject() || reading.value->members.empty())
+            return false;
+        const auto& [name, value] = reading.value->members.back();
+        return name == "seconds" && value.IsNumber();
+    }
+    if (std::count(line.begin(), line.end(), '"') % 2 != 0) return false;
+    const std::vector<std::string> cells = CsvCells(line);
+    return cells.size() == CsvCells(CsvHeader(layout)).size() && IsSecondsText(cells.back());
+}
+
+// A row is at most this long (some kilobytes in practice); a resumed output file may hold a few
+// rows of each scenario, those a killed sweep left cut short and those that ran again.
+constexpr std::size_t kRowBytesBound = std::size_t{1} << 16;
+
+// The text of a resumed sweep's output file; empty when there is none yet. Throws SweepRefused
+// for anything but a regular file, and for one larger than the rows of the scenarios can be.
+std::string ReadRowsFile(const std::string& path, std::size_t scenarios) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return "";
+    if (fd < 0) throw SweepRefused("--resume", path + ": " + std::strerror(errno));
+    struct stat info = {};
+    const std::size_t bound = 4 * (scenarios + 1) * kRowBytesBound;
+    std::string text;
+    std::string refusal;
+    if (::fstat(fd, &info) != 0) {
+        refusal = path + ": " + std::strerror(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        refusal = path + " is not a regular file";
+    } else if (static_cast<std::size_t>(info.st_size) > bound) {
+        refusal =
+            path + " is larger than the rows of " + std::to_string(scenarios) + " scenarios can be";
+    } else {
+        // Read up to the bound only, should the file grow meanwhile.
+        text.resize(bound + 1);
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                refusal = path + ": " + std::strerror(errno);
+                break;
+            }
+            if (n == 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        text.resize(done);
+        if (refusal.empty() && done > bound) {
+            refusal = path + " is larger than the rows of " + std::to_string(scenarios) +
+                      " scenarios can be";
+        }
+    }
+    ::close(fd);
+    if (!refusal.empty()) throw SweepRefused("--resume", refusal);
+    return text;
+}
+
 std::string SecondsText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f", seconds);
@@ -295,40 +396,63 @@ std::optional<std::size_t> RowNumber(RowFormat format, const std::string& line) 
     return number;
 }
 
-std::map<std::size_t, std::string> FinishedRows(const RowLayout& layout, const std::string& path,
-                                                const std::vector<SweepScenario>& scenarios) {
+ResumedRows FinishedRows(const RowLayout& layout, const std::string& path,
+                         const std::vector<SweepScenario>& scenarios) {
+    ResumedRows resumed;
+    const std::string text = ReadRowsFile(path, scenarios.size());
     const RowFormat format = layout.format;
-    std::map<std::size_t, std::string> kept;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return kept;
-    std::stringstream content;
-    content << in.rdbuf();
-    const std::string text = content.str();
+    const std::string header = format == RowFormat::Csv ? CsvHeader(layout) : "";
+    std::map<std::size_t, const char*> faulty;  // why a scenario's rows were not kept
+    std::size_t wholeRows = 0;
+    std::size_t otherInputs = 0;
     std::size_t begin = 0;
-    bool first = true;
-    while (true) {
-        const std::size_t end = text.find('\n', begin);
-        if (end == std::string::npos) break;  // a line without its newline was cut short
-        const std::string line = text.substr(begin, end + 1 - begin);
-        begin = end + 1;
-        if (first && format == RowFormat::Csv) {
-            first = false;
-            if (line != CsvHeader(layout)) {
-                throw SweepRefused("--resume", path + " has another header");
-            }
+    for (std::size_t lineNumber = 1; begin < text.size(); ++lineNumber) {
+        const std::size_t newline = text.find('\n', begin);
+        const bool cut = newline == std::string::npos;  // a write stopped midway
+        const std::size_t end = cut ? text.size() : newline + 1;
+        const std::string line = text.substr(begin, end - begin);
+        begin = end;
+        if (!cut) resumed.wholeLength = end;
+        const std::string at = path + ":" + std::to_string(lineNumber) + ": ";
+        if (lineNumber == 1 && format == RowFormat::Csv) {
+            if (line == header || (cut && header.rfind(line, 0) == 0)) continue;
+            throw SweepRefused("--resume", path + " has another header");
+        }
+        const std::optional<std::size_t> number = LeadingNumber(format, line);
+        if (!number) {
+            if (cut && std::string(kJsonRowStart).rfind(line, 0) == 0) continue;
+            throw SweepRefused("--resume", at + "not a row of this sweep");
+        }
+        if (*number > scenarios.size()) {
+            if (cut) continue;  // too little of it to tell
+            throw SweepRefused("--resume", at + "a row of scenario " + std::to_string(*number) +
+                                               ", and the grid has " +
+                                               std::to_string(scenarios.size()));
+        }
+        if (cut || !IsWholeRow(layout, line)) {
+            faulty.emplace(*number, "its row was incomplete");
             continue;
         }
-        first = false;
-        const auto number = RowNumber(format, line);
-        if (!number) continue;
-        if (*number > scenarios.size() ||
-            line.rfind(RowPrefix(layout, scenarios[*number - 1]), 0) != 0) {
-            throw SweepRefused("--resume", path + " holds rows of another sweep (scenario " +
-                                               std::to_string(*number) + ")");
+        ++wholeRows;
+        const std::string prefix = RowPrefix(layout, scenarios[*number - 1]);
+        if (line.rfind(prefix, 0) != 0 ||
+            (format == RowFormat::JsonLines && line[prefix.size()] != ',')) {
+            ++otherInputs;
+            faulty[*number] = "its row holds other inputs";
+            continue;
         }
-        kept[*number] = line;
+        resumed.rows[*number] = line;
     }
-    return kept;
+    if (wholeRows > 0 && otherInputs == wholeRows) {
+        throw SweepRefused("--resume", path + " holds the rows of another grid");
+    }
+    for (const auto& [number, why] : faulty) {
+        if (!resumed.rows.count(number)) {
+            resumed.rerun.push_back("scenario " + std::to_string(number) + ": " + why +
+                                    " and runs again");
+        }
+    }
+    return resumed;
 }
 
 PerPolicy<std::optional<Real>> OptimalCosts(const ScenarioOutcome& outcome) {

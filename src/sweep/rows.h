@@ -44,11 +44,24 @@ std::string ScenarioRow(const RowLayout& layout, const SweepScenario& scenario,
 // object whose first member is "scenario").
 std::optional<std::size_t> RowNumber(RowFormat format, const std::string& line);
 
-// The rows of an output file that a resumed sweep keeps, by scenario number: every whole line
-// that belongs to one of the scenarios. Throws SweepRefused when the file holds a row of another
-// sweep, or a CSV file a different header.
-std::map<std::size_t, std::string> FinishedRows(const RowLayout& layout, const std::string& path,
-                                                const std::vector<SweepScenario>& scenarios);
+// What a resumed sweep finds in its output file.
+struct ResumedRows {
+    // The rows it keeps, by scenario number: whole rows whose inputs are those of the scenario
+    // of their number.
+    std::map<std::size_t, std::string> rows;
+    // Why a scenario whose row is there runs again: "scenario 5: its row was incomplete and runs
+    // again".
+    std::vector<std::string> rerun;
+    // The length of the file up to its last line break: the part that stays as it is.
+    std::size_t wholeLength = 0;
+};
+
+// Reads the output file of a resumed sweep (none yet: no rows). Throws SweepRefused when it is no
+// regular file, is larger than the rows of the scenarios can be, or holds a line that is no row
+// of the grid (a list of scenarios, another format, in CSV another header, rows of another grid),
+// which running the sweep would overwrite.
+ResumedRows FinishedRows(const RowLayout& layout, const std::string& path,
+                         const std::vector<SweepScenario>& scenarios);
 
 // Each policy's optimal cost in the order of kPolicies, where the scenario has one: from its
 // outcome, or from its row as written (the CSV columns found by their names in the header).

@@ -1,5 +1,6 @@
 #include "sweep/sweep.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include "common/json_writer.h"
 #include "common/write_all.h"
 #include "sweep/outcome.h"
+#include "sweep/row_sink.h"
 #include "sweep/rows.h"
 
 namespace quendar {
@@ -49,6 +51,22 @@ void CheckPlot(const SweepSpec& spec, bool canDraw, PreparedSweep& sweep) {
     }
 }
 
+// The output may be no file the sweep reads, under any name: its rows would overwrite it.
+void CheckOutputIsNoInput(const SweepSpec& asked) {
+    struct stat output = {};
+    if (::stat(asked.output.c_str(), &output) != 0) return;  // not there yet
+    const std::pair<const std::string*, const char*> inputs[] = {
+        {&asked.scenarios, "--scenarios"}, {&asked.demandFile, "--demand-file"}};
+    for (const auto& [path, option] : inputs) {
+        struct stat input = {};
+        if (path->empty() || ::stat(path->c_str(), &input) != 0) continue;
+        if (input.st_dev == output.st_dev && input.st_ino == output.st_ino) {
+            throw SweepRefused("--output", asked.output + " is the file " + option +
+                                               " reads; the rows would overwrite it");
+        }
+    }
+}
+
 }  // namespace
 
 PreparedSweep PrepareSweep(const SweepSpec& spec, bool canDraw) {
@@ -69,8 +87,19 @@ PreparedSweep PrepareSweep(const SweepSpec& spec, bool canDraw) {
         sweep.layout.demandColumn =
             sweep.layout.demandColumn || s.inputs.demand.kind != DemandKind::TwoMoment;
     if (spec.resume && spec.output.empty()) throw SweepRefused("--resume", "needs --output");
+    if (!spec.output.empty()) {
+        CheckOutputIsNoInput(spec);
+        // Before the output is read or changed: a second sweep on it is refused here.
+        sweep.claim = std::make_shared<OutputClaim>(spec.output);
+    }
     if (!spec.plot.empty()) CheckPlot(spec, canDraw, sweep);
-    if (spec.resume) sweep.finished = FinishedRows(sweep.layout, spec.output, sweep.scenarios);
+    sweep.resume = spec.resume;
+    if (spec.resume) {
+        ResumedRows resumed = FinishedRows(sweep.layout, spec.output, sweep.scenarios);
+        sweep.finished = std::move(resumed.rows);
+        sweep.rerun = std::move(resumed.rerun);
+        sweep.resumedLength = resumed.wholeLength;
+    }
     for (const SweepScenario& s : sweep.scenarios) {
         if (!sweep.finished.count(s.number)) sweep.todo.push_back(&s);
     }
@@ -78,7 +107,9 @@ PreparedSweep PrepareSweep(const SweepSpec& spec, bool canDraw) {
 }
 
 std::string ResumingText(const PreparedSweep& sweep) {
-    return "Resuming: " + std::to_string(sweep.finished.size()) + " of " +
+    std::string text;
+    for (const std::string& line : sweep.rerun) text += line + "\n";
+    return text + "Resuming: " + std::to_string(sweep.finished.size()) + " of " +
            std::to_string(sweep.scenarios.size()) + " scenarios done, " +
            std::to_string(sweep.todo.size()) + " to run.";
 }

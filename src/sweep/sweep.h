@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,18 +13,25 @@
 #include "common/real.h"
 #include "model/input_fields.h"
 #include "model/policy_kind.h"
-#include "sweep/row_sink.h"
+#include "sweep/output_claim.h"
 #include "sweep/rows.h"
 #include "sweep/scenarios.h"
 
 namespace quendar {
 
-// What a sweep is to do, checked before any work starts: its scenarios, the output format, the
-// rows a resumed sweep keeps, the scenarios still to run and what the plot draws.
+class RowSink;
+
+// What a sweep is to do, checked before any work starts: its scenarios, the output format and
+// the claim on the output file, the rows a resumed sweep keeps, the scenarios still to run and
+// what the plot draws.
 struct PreparedSweep {
     std::vector<SweepScenario> scenarios;
     RowLayout layout;
+    std::shared_ptr<OutputClaim> claim;  // with --output, held until the sweep ends
+    bool resume = false;
     std::map<std::size_t, std::string> finished;
+    std::vector<std::string> rerun;          // why a scenario whose row was there runs again
+    std::size_t resumedLength = 0;           // of the output file: what stays as it is
     std::vector<const SweepScenario*> todo;  // into scenarios
     // For the plot: the input along the x axis and, if any, the one across the panels.
     std::optional<InputField> plotX;
@@ -33,7 +41,8 @@ struct PreparedSweep {
 // Throws SweepRefused. `canDraw`: whether the program can draw the plot at all.
 PreparedSweep PrepareSweep(const SweepSpec& spec, bool canDraw);
 
-// "Resuming: 3 of 12 scenarios done, 9 to run."
+// "Resuming: 3 of 12 scenarios done, 9 to run.", after a line for each scenario that runs again
+// ("scenario 5: its row was incomplete and runs again").
 std::string ResumingText(const PreparedSweep& sweep);
 
 // Each policy's optimal cost by scenario number, where there is one.
