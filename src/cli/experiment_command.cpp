@@ -33,7 +33,7 @@ struct ExperimentOptions {
     bool json = false;
 };
 
-int Run(const ExperimentOptions& o) {
+int Run(const ExperimentOptions& o, const StopOnSignals& stop) {
     ModelInputs inputs = ParseInputOptions(o.texts, kModelFields);
     ApplyDemandOptions(o.demand, o.scenarioRead, inputs);
     const std::string& periodsText = o.texts[InputField::SimulationLength];
@@ -48,7 +48,6 @@ int Run(const ExperimentOptions& o) {
         return kExitRefused;
     }
 
-    const StopOnSignals stop;
     Experiment e = InitiateExperiment(inputs);
     PerPolicy<PanelTexts> panels;
     for (PolicyKind kind : kPolicies) {
@@ -118,6 +117,9 @@ void AddExperimentCommand(CLI::App& app) {
     csv->excludes(json);
     AddScenarioOption(*command, options->scenario);
     command->callback([options, command] {
+        // From before the files are read: a signal while they are read stops the work at its
+        // first look at the flag, with the same message.
+        const StopOnSignals stop;
         options->scenarioRead =
             ApplyScenario(*command, options->scenario, options->texts, kModelFields);
         const auto& s = options->scenarioRead;
@@ -137,7 +139,7 @@ void AddExperimentCommand(CLI::App& app) {
             options->texts[InputField::SimulationLength] =
                 std::to_string(static_cast<std::int64_t>(length));
         }
-        const int status = Run(*options);
+        const int status = Run(*options, stop);
         if (status != 0) throw CLI::RuntimeError(status);
     });
 }

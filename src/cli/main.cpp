@@ -1,5 +1,6 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -22,6 +23,9 @@ int Flushed(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A pipe whose reader has gone (quendar-cli optimize | head) fails a write like a full disk:
+    // the command ends with its message and status 4, whatever it writes, not by SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     CLI::App app{
         "Quendar model: a periodic-review inventory system with lost sales, run period by period "
         "(experiment), optimized by simulation (optimize), set beside the optimal policy (optimal) "

@@ -59,7 +59,7 @@ std::string ProgressText(const OptimalProgress& p) {
     return {};
 }
 
-void RunOptimalCommand(const OptimalOptions& options) {
+void RunOptimalCommand(const OptimalOptions& options, const StopOnSignals& stop) {
     ModelInputs inputs = ParseInputOptions(options.texts, kOptimizationFields);
     ApplyDemandOptions(options.demand, options.scenarioRead, inputs);
     if (const auto refusal = ValidateOptimizationInputs(inputs)) {
@@ -76,7 +76,6 @@ void RunOptimalCommand(const OptimalOptions& options) {
         throw CLI::RuntimeError(kExitRefused);
     }
 
-    const StopOnSignals stop;
     ProgressLine progress(isatty(STDERR_FILENO) != 0, true);
     OptimalCallbacks callbacks;
     callbacks.stop = &stop.Flag();
@@ -118,9 +117,12 @@ void AddOptimalCommand(CLI::App& app) {
         ->check(FileName());
     AddScenarioOption(*command, options->scenario);
     command->callback([options, command] {
+        // From before the files are read: a signal while they are read stops the work at its
+        // first look at the flag, with the same message.
+        const StopOnSignals stop;
         options->scenarioRead =
             ApplyScenario(*command, options->scenario, options->texts, kOptimizationFields);
-        RunOptimalCommand(*options);
+        RunOptimalCommand(*options, stop);
     });
 }
 

@@ -66,7 +66,7 @@ WorkCallbacks WorkProgress(ProgressLine& progress, const std::string& what,
     return callbacks;
 }
 
-void RunOptimizeCommand(const OptimizeOptions& options) {
+void RunOptimizeCommand(const OptimizeOptions& options, const StopOnSignals& stop) {
     ModelInputs inputs = ParseInputOptions(options.texts, kOptimizationFields);
     ApplyDemandOptions(options.demand, options.scenarioRead, inputs);
     if (const auto refusal = ValidateOptimizationInputs(inputs)) {
@@ -83,7 +83,6 @@ void RunOptimizeCommand(const OptimizeOptions& options) {
                                     [&](Real k) { return ValidateReplications(inputs, k); });
     }
 
-    const StopOnSignals stop;
     ProgressLine progress(isatty(STDERR_FILENO) != 0, true);
     OptimizationCallbacks callbacks;
     callbacks.stop = &stop.Flag();
@@ -194,9 +193,12 @@ void AddOptimizeCommand(CLI::App& app) {
     command->callback([options, command, grid, replications] {
         options->gridGiven = grid->count() > 0;
         options->replicationsGiven = replications->count() > 0;
+        // From before the files are read: a signal while they are read stops the work at its
+        // first look at the flag, with the same message.
+        const StopOnSignals stop;
         options->scenarioRead =
             ApplyScenario(*command, options->scenario, options->texts, kOptimizationFields);
-        RunOptimizeCommand(*options);
+        RunOptimizeCommand(*options, stop);
     });
 }
 

@@ -49,6 +49,10 @@ void RunSweepCommand(const SweepOptions& options) {
     // Everything that can refuse the sweep is checked before the first scenario starts.
     std::optional<PreparedSweep> prepared;
     std::optional<RowSink> sink;
+    // Ctrl+C (or SIGTERM), or a row that cannot be written: the running scenarios stop and no
+    // further scenario starts. From before the scenario files are read: a signal while they are
+    // read stops the sweep before its first scenario, with the same message.
+    StopOnSignals stop;
     try {
         prepared = PrepareSweep(spec, kCanDraw);
         if (spec.resume) std::cerr << ResumingText(*prepared) << std::endl;
@@ -57,10 +61,6 @@ void RunSweepCommand(const SweepOptions& options) {
         throw RefusedOption(refused);
     }
     const PreparedSweep& sweep = *prepared;
-
-    // Ctrl+C (or SIGTERM), or a row that cannot be written: the running scenarios stop and no
-    // further scenario starts.
-    StopOnSignals stop;
     ProgressBar progress(sweep.scenarios.size(), sweep.finished.size(), isatty(STDERR_FILENO) != 0);
     SweepWork work;
     work.jobs = options.jobs > 0 ? static_cast<std::size_t>(options.jobs)

@@ -1,8 +1,32 @@
 #include "console/sweep_options.h"
 
+#include <charconv>
+#include <limits>
+#include <string>
+
 #include "console/options.h"
 
 namespace quendar::console {
+namespace {
+
+// --jobs: the threads a sweep runs at once, any count an int holds (no more start than there are
+// scenarios); said in plain numbers, where CLI::PositiveNumber would quote its double bound in
+// full.
+const CLI::Validator& JobCount() {
+    static const CLI::Validator check(
+        [](const std::string& text) {
+            int jobs = 0;
+            const char* end = text.data() + text.size();
+            const auto [last, error] = std::from_chars(text.data(), end, jobs);
+            if (error == std::errc() && last == end && jobs >= 1) return std::string();
+            return "must be a whole number from 1 to " +
+                   std::to_string(std::numeric_limits<int>::max()) + " (it reads \"" + text + "\")";
+        },
+        "");
+    return check;
+}
+
+}  // namespace
 
 SweepSpec SweepOptions::Spec() const {
     SweepSpec result = spec;
@@ -50,7 +74,7 @@ void AddSweepOptions(CLI::App& command, SweepOptions& options) {
                     "file for the rows, .csv or .jsonl (default: CSV on standard output)")
         ->check(FileName());
     command.add_option("--jobs,-j", options.jobs, "scenarios at once (default: one per core)")
-        ->check(CLI::PositiveNumber);
+        ->check(JobCount());
     command
         .add_option("--plot", options.spec.plot,
                     "an .svg or .png file: each policy's optimal cost against the first swept "

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "common/exact_math.h"
 #include "common/number_text.h"
@@ -18,8 +19,31 @@ std::string Shown(Real x) {
     return text;
 }
 
+// An entered value as it reads: with as many digits as it takes to read back as the same number
+// (at least the 10 of Shown), so that a value refused by a hair, such as L = 1200.50000000001,
+// does not show as one the rule accepts.
+std::string ShownAsEntered(Real x) {
+    char text[64];
+    for (int digits = 10; digits < 21; ++digits) {
+        std::snprintf(text, sizeof text, "%.*Lg", digits, x);
+        if (!std::isfinite(x) || ReadNumber(text) == x) return text;
+    }
+    std::snprintf(text, sizeof text, "%.21Lg", x);
+    return text;
+}
+
 InputRefusal Refuse(InputField field, const std::string& rule, Real x) {
-    return {field, std::string(FieldName(field)) + " " + rule + " (it reads " + Shown(x) + ")."};
+    return {field,
+            std::string(FieldName(field)) + " " + rule + " (it reads " + ShownAsEntered(x) + ")."};
+}
+
+// Whether sd <= 300 * mean holds for some of the decimal values that read as the two numbers:
+// each entered value lies within half a step of the number it reads as, so below the next
+// number up, and rounding keeps order. So s(D) entered as exactly 300 times E[D] passes at
+// every scale, however the two texts and the product were rounded; a comparison of the numbers
+// as they read, s(D) <= 300 E[D] or s(D) / 300 <= E[D], refuses some such pairs.
+bool WithinCvBound(Real sd, Real mean) {
+    return sd <= kMaxDemandCv * std::nextafter(mean, std::numeric_limits<Real>::infinity());
 }
 
 Check NotFinite(InputField field, Real x) {
@@ -92,7 +116,7 @@ Check TwoMomentDemand(const ModelInputs& in, const DemandLimits& limits) {
     if (auto m = PositiveMean(in)) return m;
     if (auto m = Negative(InputField::SdDemand, in.sdDemand)) return m;
     if (in.sdDemand > 0) {
-        if (!(in.sdDemand <= kMaxDemandCv * in.meanDemand)) {
+        if (!WithinCvBound(in.sdDemand, in.meanDemand)) {
             return Refuse(InputField::SdDemand,
                           "must be at most 300 times E[D] (here " +
                               Shown(kMaxDemandCv * in.meanDemand) +
@@ -309,14 +333,14 @@ std::optional<std::string> RefuseCountText(std::string_view name, std::string_vi
 
 std::optional<std::string> ValidateCount(std::string_view name, Real x, int least, int most) {
     if (!std::isfinite(x))
-        return std::string(name) + " must be a finite number (it reads " + Shown(x) + ").";
+        return std::string(name) + " must be a finite number (it reads " + ShownAsEntered(x) + ").";
     if (x != std::floor(x) || x < least || x > most) {
         return std::string(name) + " must be a whole number from " + std::to_string(least) +
-               " to " + std::to_string(most) + " (it reads " + Shown(x) + ").";
+               " to " + std::to_string(most) + " (it reads " + ShownAsEntered(x) + ").";
     }
     return std::nullopt;
 }
 
-std::string QuotedValue(Real x) { return Shown(x); }
+std::string QuotedValue(Real x) { return ShownAsEntered(x); }
 
 }  // namespace quendar

@@ -85,7 +85,8 @@ std::optional<std::string> RefuseCountText(std::string_view name, std::string_vi
 // A count from `least` to `most`, finite and whole; the message names the count.
 std::optional<std::string> ValidateCount(std::string_view name, Real x, int least, int most);
 
-// A value as the messages quote it: up to ten significant digits.
+// An entered value as the messages quote it: ten significant digits, more when it takes more
+// to read back as the same number.
 std::string QuotedValue(Real x);
 
 }  // namespace quendar

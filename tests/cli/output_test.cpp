@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,9 +48,10 @@ struct Ended {
     std::string err;
 };
 
-Ended RunWithOutput(const std::vector<std::string>& arguments, int out, bool ignoreSigpipe) {
+// SIGPIPE as a shell leaves it, ending the process unless the program ignores it.
+Ended RunWithOutput(const std::vector<std::string>& arguments, int out) {
     TemporaryFile err;
-    const pid_t pid = SpawnCli(arguments, out, err.fd(), ignoreSigpipe);
+    const pid_t pid = SpawnCli(arguments, out, err.fd());
     return {AwaitStatus(pid), err.Text()};
 }
 
@@ -93,7 +95,8 @@ const char* const kFull = "Cannot write to standard output: No space left on dev
 const char* const kBroken = "Cannot write to standard output: Broken pipe";
 
 // Output that cannot be written ends the command with a message and status 4, in every output
-// mode: a full device, and a pipe whose reader has gone while SIGPIPE is ignored.
+// mode: a full device, and a pipe whose reader has gone (the program ignores SIGPIPE, as
+// `quendar-cli optimize | head -c 10` would otherwise end by the signal, silently).
 TEST(OutputFailure, EndsWithAMessageAndStatusFour) {
     const struct {
         std::vector<std::string> arguments;
@@ -105,9 +108,18 @@ TEST(OutputFailure, EndsWithAMessageAndStatusFour) {
         {{"optimize"}, false},
         {{"optimize", "--json"}, false},
         {{"optimize", "--search-csv"}, false},
+        {{"experiment", "--periods", "5"}, true},
         {{"experiment", "--periods", "5", "--json"}, true},
         {{"experiment", "--periods", "5", "--csv"}, true},
         {{"optimize"}, true},
+        {{"optimize", "--json"}, true},
+        {{"optimize", "--search-csv"}, true},
+        {{"optimal", "--no-heuristics", "--demand", "poisson", "--mean", "5", "--lead-time", "2"},
+         true},
+        {{"optimal", "--no-heuristics", "--demand", "poisson", "--mean", "5", "--lead-time", "2",
+          "--json"},
+         true},
+        {{"sweep", "--lead-time", "1"}, true},
     };
     for (const auto& c : table) {
         int out = -1;
@@ -120,7 +132,7 @@ TEST(OutputFailure, EndsWithAMessageAndStatusFour) {
             out = open("/dev/full", O_WRONLY | O_CLOEXEC);
             ASSERT_GE(out, 0);
         }
-        const Ended run = RunWithOutput(c.arguments, out, c.brokenPipe);
+        const Ended run = RunWithOutput(c.arguments, out);
         close(out);
         const std::string what = Joined(c.arguments) + (c.brokenPipe ? " | (closed)" : " > full");
         EXPECT_EQ(run.status, 4) << what;
@@ -141,14 +153,34 @@ bool CatchesStopSignals(pid_t pid) {
 
 enum class Out { Nothing, WholeRows };
 
-// Ctrl+C or SIGTERM in the middle of long work: a message, 128 + the signal's number, and on
-// standard output nothing or whole rows, those written before the stop.
+// Whether the process has the file open, from its descriptors in /proc.
+bool HasOpen(pid_t pid, const std::string& path) {
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd/";
+    for (int fd = 0; fd < 64; ++fd) {
+        char target[4096];
+        const ssize_t n = readlink((folder + std::to_string(fd)).c_str(), target, sizeof target);
+        if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == path) return true;
+    }
+    return false;
+}
+
+// Ctrl+C or SIGTERM in the middle of long work, or while a long scenario list is still being
+// read: a message, 128 + the signal's number, and on standard output nothing or whole rows, those
+// written before the stop.
 TEST(Interruption, StopsCleanlyWithTheSignalsStatus) {
+    const std::string scenarios =
+        "/tmp/quendar-output-test-scenarios-" + std::to_string(getpid()) + ".csv";
+    {
+        std::ofstream list(scenarios);
+        list << "mean,leadTime\n";
+        for (int row = 0; row < 400000; ++row) list << 100 + row % 100 << ",1\n";
+    }
     const struct {
         std::vector<std::string> arguments;
         int signal;
         Out out;
         const char* message;
+        std::string reading = {};  // a file the signal comes while the program has it open
     } table[] = {
         {{"experiment", "--periods", "10000000", "--csv"},
          SIGINT,
@@ -166,16 +198,24 @@ TEST(Interruption, StopsCleanlyWithTheSignalsStatus) {
          SIGTERM,
          Out::WholeRows,
          "Stopped by SIGTERM during "},
+        {{"sweep", "--scenarios", scenarios},
+         SIGINT,
+         Out::WholeRows,
+         "Stopped by SIGINT; the finished rows are kept",
+         scenarios},
     };
     for (const auto& c : table) {
         const std::string what = Joined(c.arguments);
         TemporaryFile out;
         TemporaryFile err;
         const pid_t pid = SpawnCli(c.arguments, out.fd(), err.fd());
-        // The signal is sent once the handlers are there and, for the rows, some have been written.
+        // The signal is sent once the handlers are there and, for the rows, some have been
+        // written; or while the program reads the file (with no rows yet, should it be done).
         const auto ready = [&] {
-            if (!CatchesStopSignals(pid)) return false;
             const std::string text = out.Text();
+            if (!c.reading.empty())
+                return HasOpen(pid, c.reading) || std::count(text.begin(), text.end(), '\n') >= 2;
+            if (!CatchesStopSignals(pid)) return false;
             return c.out == Out::Nothing || std::count(text.begin(), text.end(), '\n') >= 1;
         };
         bool ended = false;
@@ -209,6 +249,7 @@ TEST(Interruption, StopsCleanlyWithTheSignalsStatus) {
                 << what << ": ..." << text.substr(text.size() > 200 ? text.size() - 200 : 0);
         }
     }
+    std::remove(scenarios.c_str());
 }
 
 // A JSON document too large to hold in memory waits whole in a temporary file; where none can be

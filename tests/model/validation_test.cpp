@@ -48,6 +48,9 @@ TEST(ValidateExperimentInputs, RefusesWhatNoExperimentCanRun) {
          "p must be at most 1e100"},
         {"lead time 0", [](ModelInputs& m) { m.leadTime = 0.5L; }, "L must round to"},
         {"lead time 1201", [](ModelInputs& m) { m.leadTime = 1200.6L; }, "L must round to"},
+        {"lead time a hair above 1200.5",
+         [](ModelInputs& m) { m.leadTime = ReadNumber("1200.50000000001"); },
+         "L must round to a whole number from 1 to 1200 (it reads 1200.50000000001)."},
         {"P3 of 1", [](ModelInputs& m) { m.targetP3 = 1; }, "P3 must be below 1"},
         {"negative P3", [](ModelInputs& m) { m.targetP3 = -0.1L; }, "P3 must not be negative"},
         {"negative S", [](ModelInputs& m) { m.baseStockLevel = -3; }, "S must not be negative"},
@@ -94,6 +97,35 @@ TEST(ValidateExperimentInputs, AcceptsTheEdgesOfTheRules) {
         ModelInputs inputs = kDesignTime;
         r.change(inputs);
         EXPECT_EQ(ValidateExperimentInputs(inputs), std::nullopt) << r.name;
+    }
+}
+
+// s(D) typed as exactly 300 times E[D] passes at every scale, however the two texts and their
+// product round; typed a little above, it does not.
+TEST(ValidateExperimentInputs, TakesTheBoundOfSdOnTheValuesAsTyped) {
+    const struct {
+        const char* mean;
+        const char* sd;
+        const char* above;  // s(D) one part in 3e10 above
+    } pairs[] = {{"1", "3", "3.0000000001"},
+                 {"1.7", "5.1", "5.1000000002"},
+                 {"3.3", "9.9", "9.9000000003"},
+                 {"7", "21", "21.0000000007"},
+                 {"1.1", "3.3", "3.3000000001"}};
+    for (int scale = -100; scale <= 100; ++scale) {
+        for (const auto& pair : pairs) {
+            if (scale == 100 && pair.mean != std::string("1")) continue;  // E[D] above 1e100
+            const std::string mean = pair.mean + ("e" + std::to_string(scale));
+            const std::string sd = pair.sd + ("e" + std::to_string(scale + 2));
+            ModelInputs inputs = kDesignTime;
+            inputs.meanDemand = ReadNumber(mean);
+            inputs.sdDemand = ReadNumber(sd);
+            EXPECT_EQ(ValidateExperimentInputs(inputs), std::nullopt) << mean << " " << sd;
+            inputs.sdDemand = ReadNumber(pair.above + ("e" + std::to_string(scale + 2)));
+            const auto above = ValidateExperimentInputs(inputs);
+            EXPECT_TRUE(above && above->starts_with("s(D) must be at most 300 times E[D]"))
+                << mean << " " << sd << ": " << above.value_or("accepted");
+        }
     }
 }
 
