@@ -37,11 +37,12 @@ InputRefusal Refuse(InputField field, const std::string& rule, Real x) {
             std::string(FieldName(field)) + " " + rule + " (it reads " + ShownAsEntered(x) + ")."};
 }
 
-// Whether sd <= 300 * mean holds for some of the decimal values that read as the two numbers:
-// each entered value lies within half a step of the number it reads as, so below the next
-// number up, and rounding keeps order. So s(D) entered as exactly 300 times E[D] passes at
-// every scale, however the two texts and the product were rounded; a comparison of the numbers
-// as they read, s(D) <= 300 E[D] or s(D) / 300 <= E[D], refuses some such pairs.
+// Whether s(D) is at most 300 E[D] as the two were entered. An entered E[D] lies within half a
+// step of the number it reads as, so below the next number up, and rounding keeps order: s(D)
+// entered as at most 300 times E[D] reads as at most 300 times that next number, rounded, at
+// every scale however the texts and the product were rounded. Taken on the numbers as they read,
+// s(D) <= 300 E[D] and s(D) / 300 <= E[D] each refuse some such pairs (3e100 and 1e98 with the
+// first); this lets through at most a step or two more, far below anything the demand notices.
 bool WithinCvBound(Real sd, Real mean) {
     return sd <= kMaxDemandCv * std::nextafter(mean, std::numeric_limits<Real>::infinity());
 }
