@@ -132,8 +132,8 @@ bool DemandInput::openObservations(const QString& path) {
     return true;
 }
 
-void DemandInput::show(const DemandSpec& spec) {
-    current = spec;
+void DemandInput::show(const DemandChoice& choice) {
+    current = choice;
     typedMean.reset();
     typedSd.reset();
     follow();

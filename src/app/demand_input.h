@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "model/demand_spec.h"
+#include "model/demand_choice.h"
 
 class QComboBox;
 class QLabel;
@@ -37,9 +37,9 @@ class DemandInput : public QObject {
     // Where "Observed data..." asks for its file; by default a file dialog.
     void setFilePrompt(FilePrompt prompt) { filePrompt = std::move(prompt); }
 
-    const DemandSpec& spec() const { return current; }
+    const DemandChoice& choice() const { return current; }
     // A scenario's demand into the selector, the fields following it.
-    void show(const DemandSpec& spec);
+    void show(const DemandChoice& choice);
     // Reads a file of observations into the selector as "Observed data..." does; false, with
     // the message sent as refused(), and nothing changed when the file is refused.
     bool openObservations(const QString& path);
@@ -64,7 +64,7 @@ class DemandInput : public QObject {
     QWidget* observed;
     QLabel* observedText;
     HistogramView* histogram;
-    DemandSpec current;
+    DemandChoice current;
     bool enabled = true;
     // What was typed into E[D] and s(D) before a distribution set them.
     std::optional<QString> typedMean;

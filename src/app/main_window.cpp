@@ -365,15 +365,20 @@ void MainWindow::setControlsEnabled(bool enabled) {
 
 void MainWindow::optimize() {
     ui.statusText->clear();
+    const std::optional<ModelInputs> modelInputs = acceptedOptimizationInputs();
+    if (!modelInputs || windowState.checkRunning) return;
+    optimization->start(*modelInputs);
+}
+
+std::optional<ModelInputs> MainWindow::acceptedOptimizationInputs() {
     ModelInputs modelInputs;
     std::optional<InputRefusal> refusal = ui.inputs->readOptimizationInputs(modelInputs);
     if (!refusal) refusal = RefuseOptimizationInputs(modelInputs);
     if (refusal) {
         refuse(*refusal);
-        return;
+        return std::nullopt;
     }
-    if (windowState.checkRunning) return;
-    optimization->start(modelInputs);
+    return modelInputs;
 }
 
 // Reads the inputs as the optimization does; the control refuses a chain too large for the
@@ -382,14 +387,8 @@ void MainWindow::computeOptimal() {
     if (windowState.optimizationRunning || windowState.optimalRunning ||
         windowState.simulationRunning || windowState.checkRunning)
         return;
-    ModelInputs modelInputs;
-    std::optional<InputRefusal> refusal = ui.inputs->readOptimizationInputs(modelInputs);
-    if (!refusal) refusal = RefuseOptimizationInputs(modelInputs);
-    if (refusal) {
-        refuse(*refusal);
-        return;
-    }
-    optimal->start(modelInputs);
+    if (const std::optional<ModelInputs> modelInputs = acceptedOptimizationInputs())
+        optimal->start(*modelInputs);
 }
 
 void MainWindow::initiateExperiment() {

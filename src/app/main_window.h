@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/optimization_task.h"
@@ -103,6 +104,8 @@ class MainWindow : public QMainWindow {
     void showMessage(const QString& text);
     // Shows the refusal; after OK the focus is in the offending field, its text selected.
     void refuse(const InputRefusal& refusal);
+    // The inputs as the optimization and the optimal policy read them, or nothing once refused.
+    std::optional<ModelInputs> acceptedOptimizationInputs();
 
     // Whether the experiment may advance; if not, the message that it needs initiation.
     bool experimentInitiated();

@@ -104,7 +104,7 @@ std::optional<InputRefusal> WindowInputs::read(InputField field, Real& value) co
 std::optional<InputRefusal> WindowInputs::readOptimizationInputs(ModelInputs& inputs) const {
     for (InputField field : kOptimizationFields)
         if (auto refusal = read(field, inputs.*FieldInfo(field).member)) return refusal;
-    inputs.demand = demandInput->spec();
+    inputs.demand = demandInput->choice();
     CompleteDemandInputs(inputs);
     return std::nullopt;
 }
@@ -113,7 +113,7 @@ std::optional<InputRefusal> WindowInputs::readOptimizationInputs(ModelInputs& in
 std::optional<InputRefusal> WindowInputs::readExperimentInputs(ModelInputs& inputs) const {
     for (InputField field : kModelFields)
         if (auto refusal = read(field, inputs.*FieldInfo(field).member)) return refusal;
-    inputs.demand = demandInput->spec();
+    inputs.demand = demandInput->choice();
     CompleteDemandInputs(inputs);
     return RefuseExperimentInputs(inputs);
 }
@@ -128,7 +128,7 @@ ScenarioTexts WindowInputs::texts() const {
     ScenarioTexts scenario;
     for (const InputFieldInfo& info : kInputFields)
         scenario[info.field] = field(info.field)->text().toStdString();
-    scenario.demand = demandInput->spec();
+    scenario.demand = demandInput->choice();
     return scenario;
 }
 

@@ -30,14 +30,14 @@ constexpr bool kCanDraw = false;
 
 // Draws the plot of every row of the sweep, those kept and those run; the message why it could
 // not, or nothing.
-std::optional<std::string> Plot(const SweepSpec& spec, const PreparedSweep& sweep,
+std::optional<std::string> Plot(const SweepRequest& request, const PreparedSweep& sweep,
                                 const SweepCosts& costs) {
 #ifdef QUENDAR_HAS_PLOT
-    if (spec.plot.empty()) return std::nullopt;
-    const std::string error = plot::DrawSweepPlot(PlotOfSweep(sweep, costs), spec.plot);
+    if (request.plot.empty()) return std::nullopt;
+    const std::string error = plot::DrawSweepPlot(PlotOfSweep(sweep, costs), request.plot);
     if (!error.empty()) return "--plot: " + error;
 #else
-    (void)spec;
+    (void)request;
     (void)sweep;
     (void)costs;
 #endif
@@ -45,7 +45,7 @@ std::optional<std::string> Plot(const SweepSpec& spec, const PreparedSweep& swee
 }
 
 void RunSweepCommand(const SweepOptions& options) {
-    const SweepSpec spec = options.Spec();
+    const SweepRequest request = options.Request();
     // Everything that can refuse the sweep is checked before the first scenario starts.
     std::optional<PreparedSweep> prepared;
     std::optional<RowSink> sink;
@@ -54,9 +54,9 @@ void RunSweepCommand(const SweepOptions& options) {
     // read stops the sweep before its first scenario, with the same message.
     StopOnSignals stop;
     try {
-        prepared = PrepareSweep(spec, kCanDraw);
-        if (spec.resume) std::cerr << ResumingText(*prepared) << std::endl;
-        sink.emplace(spec.output, *prepared);
+        prepared = PrepareSweep(request, kCanDraw);
+        if (request.resume) std::cerr << ResumingText(*prepared) << std::endl;
+        sink.emplace(request.output, *prepared);
     } catch (const SweepRefused& refused) {
         throw RefusedOption(refused);
     }
@@ -76,7 +76,7 @@ void RunSweepCommand(const SweepOptions& options) {
             sink->Finish();
             SweepCosts costs = CostsOfRows(sweep, sweep.finished);
             costs.merge(run.costs);
-            failure = Plot(spec, sweep, costs);
+            failure = Plot(request, sweep, costs);
         } catch (const OutputFailed& e) {
             failure = e.what();
         } catch (const SweepRefused& e) {

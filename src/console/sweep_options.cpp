@@ -28,15 +28,16 @@ const CLI::Validator& JobCount() {
 
 }  // namespace
 
-SweepSpec SweepOptions::Spec() const {
-    SweepSpec result = spec;
+SweepRequest SweepOptions::Request() const {
+    SweepRequest result = request;
     result.kind = experiment ? SweepKind::Experiment : SweepKind::Optimization;
     return result;
 }
 
 void AddSweepOptions(CLI::App& command, SweepOptions& options) {
     const auto addValues = [&](const InputFieldInfo& info) {
-        return command.add_option(info.option, options.spec.Values(info.field), info.description)
+        return command
+            .add_option(info.option, options.request.Values(info.field), info.description)
             ->capture_default_str()
             ->type_name("VALUES");
     };
@@ -54,36 +55,36 @@ void AddSweepOptions(CLI::App& command, SweepOptions& options) {
         }
     }
     command
-        .add_option("--demand", options.spec.demand,
+        .add_option("--demand", options.request.demand,
                     "the distributions of demand, names separated by commas: " + DemandKindNames() +
                         " (default two-moment)")
         ->type_name("NAMES");
     command
-        .add_option("--demand-file", options.spec.demandFile,
+        .add_option("--demand-file", options.request.demandFile,
                     "observed demand for the distribution empirical, one number a line or CSV with "
                     "a column \"demand\"")
         ->type_name("FILE")
         ->check(FileName());
     command
-        .add_option("--scenarios", options.spec.scenarios,
+        .add_option("--scenarios", options.request.scenarios,
                     "a .csv or .jsonl file of scenarios, one a row; an input it does not give "
                     "takes the option's values")
         ->check(FileName());
     command
-        .add_option("--output,-o", options.spec.output,
+        .add_option("--output,-o", options.request.output,
                     "file for the rows, .csv or .jsonl (default: CSV on standard output)")
         ->check(FileName());
     command.add_option("--jobs,-j", options.jobs, "scenarios at once (default: one per core)")
         ->check(JobCount());
     command
-        .add_option("--plot", options.spec.plot,
+        .add_option("--plot", options.request.plot,
                     "an .svg or .png file: each policy's optimal cost against the first swept "
                     "input, one panel per value of a second one")
         ->check(FileName());
-    command.add_flag("--optimal", options.spec.optimal,
+    command.add_flag("--optimal", options.request.optimal,
                      "add the optimal policy's cost and each policy's gap to it to every row (as "
                      "the command optimal computes them)");
-    command.add_flag("--resume", options.spec.resume,
+    command.add_flag("--resume", options.request.resume,
                      "keep the rows already in the output and run only the other scenarios");
     command.footer(
         "Each input takes a value, a list 1,2,4 or a range first:last:step (25:200:25), or several "

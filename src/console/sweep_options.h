@@ -9,12 +9,12 @@ namespace quendar::console {
 // The options of a sweep as given on the command line, which `quendar-cli sweep` and the MPI
 // sweep share.
 struct SweepOptions {
-    SweepSpec spec = DesignTimeSweepSpec();
+    SweepRequest request = DesignTimeSweepRequest();
     bool experiment = false;  // an experiment of a number of periods instead of the optimization
     int jobs = 0;             // scenarios at once; 0: one per core
 
-    // The spec with the kind the flags chose.
-    SweepSpec Spec() const;
+    // The request with the kind the flags chose.
+    SweepRequest Request() const;
 };
 
 void AddSweepOptions(CLI::App& command, SweepOptions& options);

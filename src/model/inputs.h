@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "common/real.h"
-#include "model/demand_spec.h"
+#include "model/demand_choice.h"
 
 namespace quendar {
 
@@ -19,7 +19,7 @@ struct ModelInputs {
     Real targetP3 = 0;        // P3
     // The kind of demand distribution; E[D] and s(D) are its mean and standard deviation (for
     // Poisson and observed demand as CompleteDemandInputs sets them).
-    DemandSpec demand;
+    DemandChoice demand;
     friend bool operator==(const ModelInputs&, const ModelInputs&) = default;
 };
 

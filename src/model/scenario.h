@@ -18,7 +18,7 @@ namespace quendar {
 // written in the lowest version that holds it.
 struct ScenarioTexts {
     std::array<std::string, kInputFieldCount> texts;
-    DemandSpec demand;
+    DemandChoice demand;
 
     std::string& operator[](InputField field) { return texts[static_cast<std::size_t>(field)]; }
     const std::string& operator[](InputField field) const {

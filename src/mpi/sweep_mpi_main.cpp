@@ -197,13 +197,13 @@ void WriteToLauncherOutput() {
 // As in the local sweep, an output that cannot be written ends the sweep with its message and
 // status 4, once the running scenarios have ended, and a signal with the message and 128 + its
 // number.
-int Coordinate(const SweepSpec& spec, const PreparedSweep& sweep, int ranks) {
+int Coordinate(const SweepRequest& request, const PreparedSweep& sweep, int ranks) {
     std::optional<RowSink> sink;
     std::optional<std::string> failure;
     int failureStatus = kExitOutputFailed;
     try {
-        if (spec.output.empty()) WriteToLauncherOutput();
-        sink.emplace(spec.output, sweep);
+        if (request.output.empty()) WriteToLauncherOutput();
+        sink.emplace(request.output, sweep);
     } catch (const SweepRefused& e) {
         failure = e.what();
         failureStatus = kExitRefused;
@@ -254,9 +254,9 @@ int Coordinate(const SweepSpec& spec, const PreparedSweep& sweep, int ranks) {
         try {
             sink->Finish();
 #ifdef QUENDAR_HAS_PLOT
-            if (!spec.plot.empty()) {
+            if (!request.plot.empty()) {
                 const std::string error =
-                    plot::DrawSweepPlot(PlotOfSweep(sweep, CostsOfRows(sweep, rows)), spec.plot);
+                    plot::DrawSweepPlot(PlotOfSweep(sweep, CostsOfRows(sweep, rows)), request.plot);
                 if (!error.empty()) failure = "--plot: " + error;
             }
 #endif
@@ -300,7 +300,7 @@ int main(int argc, char** argv) {
         "writes the rows; the other ranks run them, each on one thread."};
     SweepOptions options;
     AddSweepOptions(app, options);
-    SweepSpec spec;
+    SweepRequest request;
     // Rank 0 alone reads the command line's files and checks everything before any work; the
     // others learn from it whether to work.
     int status = 0;
@@ -311,13 +311,13 @@ int main(int argc, char** argv) {
             if (ranks < 2) {
                 throw CLI::ValidationError("the MPI sweep needs at least 2 ranks (mpirun -np 2)");
             }
-            spec = options.Spec();
+            request = options.Request();
             try {
-                sweep = PrepareSweep(spec, kCanDraw);
+                sweep = PrepareSweep(request, kCanDraw);
             } catch (const SweepRefused& refused) {
                 throw RefusedOption(refused);
             }
-            if (spec.resume) std::cerr << ResumingText(sweep) << std::endl;
+            if (request.resume) std::cerr << ResumingText(sweep) << std::endl;
         } catch (const CLI::Success& e) {
             status = -1;
             app.exit(e);
@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
         const SharedObservations shared = ShareObservations(rank, sweep);
         if (rank == 0) {
             try {
-                status = Coordinate(spec, sweep, ranks);
+                status = Coordinate(request, sweep, ranks);
             } catch (const SweepRefused& e) {
                 std::cerr << e.what() << std::endl;
                 MPI_Abort(MPI_COMM_WORLD, kExitRefused);

@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "common/exact_math.h"
-#include "optimal/special_functions.h"
+#include "optimal/poisson_terms.h"
 
 namespace quendar {
 namespace {

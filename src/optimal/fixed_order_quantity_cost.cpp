@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/exact_math.h"
-#include "optimal/special_functions.h"
+#include "optimal/poisson_terms.h"
 
 namespace quendar {
 namespace {

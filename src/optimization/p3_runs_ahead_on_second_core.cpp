@@ -40,8 +40,8 @@ FixedP3RunResult RunFixedP3(const EvaluationState& base, Real target, Real measu
     return result;
 }
 
-SpeculativeP3Runs::SpeculativeP3Runs(const EvaluationState& state, Real start, Real threshold,
-                                     Real initialRatio, std::optional<Real> guess)
+P3RunsAhead::P3RunsAhead(const EvaluationState& state, Real start, Real threshold,
+                         Real initialRatio, std::optional<Real> guess)
     : state_(state), start_(start), threshold_(threshold), guess_(guess), lastRatio_(initialRatio) {
     state_.abandon = nullptr;
     std::fexcept_t flags;
@@ -63,7 +63,7 @@ SpeculativeP3Runs::SpeculativeP3Runs(const EvaluationState& state, Real start, R
     }
 }
 
-SpeculativeP3Runs::~SpeculativeP3Runs() {
+P3RunsAhead::~P3RunsAhead() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -73,7 +73,7 @@ SpeculativeP3Runs::~SpeculativeP3Runs() {
     if (helper_.joinable()) helper_.join();
 }
 
-SpeculativeP3Runs::Task* SpeculativeP3Runs::Find(Real target, Real measuredPeriods) {
+P3RunsAhead::Task* P3RunsAhead::Find(Real target, Real measuredPeriods) {
     for (Task& task : tasks_) {
         if (task.target == target && task.measuredPeriods == measuredPeriods && !task.abandon) {
             return &task;
@@ -82,7 +82,7 @@ SpeculativeP3Runs::Task* SpeculativeP3Runs::Find(Real target, Real measuredPerio
     return nullptr;
 }
 
-SpeculativeP3Runs::Task* SpeculativeP3Runs::NextPlanned(bool finalFirst) {
+P3RunsAhead::Task* P3RunsAhead::NextPlanned(bool finalFirst) {
     if (finalFirst) {
         for (Task* task : plan_) {
             if (task->status == Status::Planned && task->measuredPeriods != kP3SearchPeriods) {
@@ -97,7 +97,7 @@ SpeculativeP3Runs::Task* SpeculativeP3Runs::NextPlanned(bool finalFirst) {
 }
 
 // Moves the finished runs at the head of the plan into the ratios the search sees.
-void SpeculativeP3Runs::Advance() {
+void P3RunsAhead::Advance() {
     bool moved = false;
     while (!plan_.empty() && plan_.front()->status == Status::Done) {
         const Task& task = *plan_.front();
@@ -115,7 +115,7 @@ void SpeculativeP3Runs::Advance() {
 }
 
 // The search replayed with the ratios seen and guessed ones beyond them.
-void SpeculativeP3Runs::Replan() {
+void P3RunsAhead::Replan() {
     std::vector<std::pair<Real, Real>> runs;
     std::size_t call = 0;
     bool enough = false;
@@ -163,7 +163,7 @@ void SpeculativeP3Runs::Replan() {
 
 // A ratio growing like (1 - P3)^-b, through the two runs made nearest to the target (b = 1 with
 // one run), or through the guess near the start before any run.
-Real SpeculativeP3Runs::GuessedRatio(Real target) const {
+Real P3RunsAhead::GuessedRatio(Real target) const {
     std::vector<std::pair<Real, Real>> points;
     for (std::size_t i = 0; i < seen_.size(); ++i) points.emplace_back(seenTargets_[i], seen_[i]);
     if (points.empty() && guess_) points.emplace_back(start_, *guess_);
@@ -186,7 +186,7 @@ Real SpeculativeP3Runs::GuessedRatio(Real target) const {
 }
 
 // Makes the run with the mutex released; an abandoned run is dropped.
-void SpeculativeP3Runs::RunTask(Task& task, std::unique_lock<std::mutex>& lock) {
+void P3RunsAhead::RunTask(Task& task, std::unique_lock<std::mutex>& lock) {
     task.status = Status::Running;
     const Real target = task.target;
     const Real measuredPeriods = task.measuredPeriods;
@@ -211,7 +211,7 @@ void SpeculativeP3Runs::RunTask(Task& task, std::unique_lock<std::mutex>& lock) 
 // The final run is five times as long as a search run and can start only when its target is
 // known: the second thread makes it as soon as it is foreseen, while the search's thread goes on
 // through the search runs.
-void SpeculativeP3Runs::Help() {
+void P3RunsAhead::Help() {
     std::unique_lock lock(mutex_);
     try {
         while (!stop_) {
@@ -229,7 +229,7 @@ void SpeculativeP3Runs::Help() {
     }
 }
 
-FixedP3RunResult SpeculativeP3Runs::Take(Real target, Real measuredPeriods) {
+FixedP3RunResult P3RunsAhead::Take(Real target, Real measuredPeriods) {
     std::fexcept_t flags;
     std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
     FixedP3RunResult result;

@@ -33,7 +33,7 @@ struct FixedP3RunResult {
 FixedP3RunResult RunFixedP3(const EvaluationState& state, Real target, Real measuredPeriods,
                             const std::atomic<bool>* abandon = nullptr);
 
-// The runs of the P3 search, made speculatively on a second core ahead of the search where they
+// The runs of the P3 search, made on a second core ahead of the search where they
 // can be foreseen. The search is a
 // chain of runs, each target depending on the ratios before it, ending with the final run. From
 // the ratios known so far, and guessed ratios beyond them (a ratio growing like 1 / (1 - P3),
@@ -41,16 +41,16 @@ FixedP3RunResult RunFixedP3(const EvaluationState& state, Real target, Real meas
 // A second thread works through that list while the search's own thread takes the runs it asks
 // for, making one itself when no result is there; runs that drop out of the list are abandoned.
 // The results do not depend on the thread that made them, only the time does.
-class SpeculativeP3Runs {
+class P3RunsAhead {
   public:
     // The search from `start` against `threshold`, starting with the interval ratio
     // `initialRatio`; `guess` is a ratio believed to hold near `start`, if any.
-    SpeculativeP3Runs(const EvaluationState& state, Real start, Real threshold, Real initialRatio,
-                      std::optional<Real> guess);
-    ~SpeculativeP3Runs();
+    P3RunsAhead(const EvaluationState& state, Real start, Real threshold, Real initialRatio,
+                std::optional<Real> guess);
+    ~P3RunsAhead();
 
-    SpeculativeP3Runs(const SpeculativeP3Runs&) = delete;
-    SpeculativeP3Runs& operator=(const SpeculativeP3Runs&) = delete;
+    P3RunsAhead(const P3RunsAhead&) = delete;
+    P3RunsAhead& operator=(const P3RunsAhead&) = delete;
 
     // The run the search asks for next (search runs have kP3SearchPeriods measured periods, the
     // final run kMeasuredPeriods). Fault flags of the calling thread are left as they were.

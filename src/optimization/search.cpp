@@ -28,8 +28,7 @@ void AfterEvaluationRun(OptimizationState& state) {
 }
 
 // The state as the run at `target` leaves it, with its fault flags raised here.
-void TakeRunAhead(OptimizationState& state, SpeculativeP3Runs& ahead, Real target,
-                  Real measuredPeriods) {
+void TakeRunAhead(OptimizationState& state, P3RunsAhead& ahead, Real target, Real measuredPeriods) {
     FixedP3RunResult result = ahead.Take(target, measuredPeriods);
     EvaluationState& evaluation = state.evaluation;
     evaluation.policy = std::move(result.policy);
@@ -268,7 +267,7 @@ P3SearchOutcome OptimizeTargetP3(OptimizationState& state) {
     // The runs are made ahead where they can be foreseen, guided at first by the
     // interval ratio of the cheaper policy's last run, taken at the start. Measured on a range of
     // inputs, the fixed-P3 policy shows a ratio about 7 % higher at the same non-stockout fraction.
-    std::optional<SpeculativeP3Runs> ahead;
+    std::optional<P3RunsAhead> ahead;
     if (levers.twoThreads) {
         const std::optional<SearchRecord>& cheaper =
             baseStockCost <= orderQuantityCost ? state.baseStockSearch : state.orderQuantitySearch;

@@ -124,7 +124,7 @@ struct P3SearchOutcome {
 // accumulators of a final run of 1000 + 100000 periods there. With the lever reuseSearches, a
 // search already recorded on the state is not made again: its runs are counted
 // (afterEvaluationRun is called for each) and what it left is restored; with twoThreads, the P3
-// search's runs are made ahead on a second thread (SpeculativeP3Runs).
+// search's runs are made ahead on a second thread (P3RunsAhead).
 P3SearchOutcome OptimizeTargetP3(OptimizationState& state);
 
 }  // namespace quendar

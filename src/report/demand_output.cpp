@@ -17,7 +17,7 @@ std::string Shown(Real x) {
 }  // namespace
 
 std::optional<std::string> DemandJson(const ModelInputs& inputs) {
-    const DemandSpec& demand = inputs.demand;
+    const DemandChoice& demand = inputs.demand;
     if (demand.kind == DemandKind::TwoMoment) return std::nullopt;
     json::Members members;
     members.AddString("model", DemandInfo(demand.kind).name);
@@ -39,7 +39,7 @@ std::optional<std::string> DemandJson(const ModelInputs& inputs) {
 }
 
 std::optional<std::string> DemandText(const ModelInputs& inputs) {
-    const DemandSpec& demand = inputs.demand;
+    const DemandChoice& demand = inputs.demand;
     if (demand.kind == DemandKind::TwoMoment) return std::nullopt;
     std::string text = std::string("Demand: ") + DemandInfo(demand.kind).name;
     if (demand.kind == DemandKind::Empirical && demand.observations) {

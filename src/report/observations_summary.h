@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/real.h"
-#include "model/demand_spec.h"
+#include "model/demand_choice.h"
 
 namespace quendar {
 

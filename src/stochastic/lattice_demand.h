@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/real.h"
-#include "model/demand_spec.h"
+#include "model/demand_choice.h"
 #include "stochastic/random_stream.h"
 
 namespace quendar {

@@ -34,10 +34,10 @@ using ValueLists = std::array<std::vector<Real>, kInputFieldCount>;
 // Appends the product of the distributions and of the lists of the sweep's inputs, the
 // distribution varying slowest, then the first input. More than kMaxScenarios in all throws,
 // naming `option` and `where` the scenarios come from.
-void AppendProduct(const std::vector<DemandSpec>& demands, const ValueLists& all, SweepKind kind,
+void AppendProduct(const std::vector<DemandChoice>& demands, const ValueLists& all, SweepKind kind,
                    std::vector<SweepScenario>& scenarios, const std::string& option = {},
                    const std::string& where = {}) {
-    for (const DemandSpec& demand : demands) {
+    for (const DemandChoice& demand : demands) {
         ValueLists lists = all;
         const DemandKindInfo& info = DemandInfo(demand.kind);
         if (!info.readsMean) lists[static_cast<std::size_t>(InputField::MeanDemand)] = {0};
@@ -67,13 +67,13 @@ void AppendProduct(const std::vector<DemandSpec>& demands, const ValueLists& all
     }
 }
 
-// The distributions of the spec, observed demand with its observations read.
+// The distributions of the request, observed demand with its observations read.
 struct SweepDemands {
-    std::vector<DemandSpec> listed;
+    std::vector<DemandChoice> listed;
     std::shared_ptr<const Observations> observations;
     std::string file;
 
-    DemandSpec Of(DemandKind kind) const {
+    DemandChoice Of(DemandKind kind) const {
         if (kind != DemandKind::Empirical) return {kind, nullptr, {}};
         if (!observations)
             throw SweepRefused("--demand", "empirical needs the observations: --demand-file FILE");
@@ -81,16 +81,16 @@ struct SweepDemands {
     }
 };
 
-SweepDemands DemandsOf(const SweepSpec& spec) {
+SweepDemands DemandsOf(const SweepRequest& request) {
     SweepDemands demands;
-    if (!spec.demandFile.empty()) {
-        const ObservationsReading reading = ReadObservationsFile(spec.demandFile);
+    if (!request.demandFile.empty()) {
+        const ObservationsReading reading = ReadObservationsFile(request.demandFile);
         if (!reading.observations) throw SweepRefused("--demand-file", reading.error);
         demands.observations = std::make_shared<const Observations>(*reading.observations);
-        demands.file = spec.demandFile;
+        demands.file = request.demandFile;
     }
-    std::string names = spec.demand;
-    if (names.empty()) names = spec.demandFile.empty() ? "two-moment" : "empirical";
+    std::string names = request.demand;
+    if (names.empty()) names = request.demandFile.empty() ? "two-moment" : "empirical";
     bool observed = false;
     for (const std::string& name : Split(names, ',')) {
         const std::optional<DemandKind> kind = DemandKindNamed(name);
@@ -103,7 +103,7 @@ SweepDemands DemandsOf(const SweepSpec& spec) {
     }
     if (demands.observations && !observed) {
         throw SweepRefused("--demand-file",
-                           "gives observed demand: add empirical to --demand " + spec.demand);
+                           "gives observed demand: add empirical to --demand " + request.demand);
     }
     return demands;
 }
@@ -239,10 +239,11 @@ void ReadScenarioFileRows(const std::string& path, SweepKind kind, OnRow onRow) 
 
 }  // namespace
 
-SweepSpec DesignTimeSweepSpec() {
-    SweepSpec spec;
-    for (const InputFieldInfo& info : kInputFields) spec.Values(info.field) = info.designTimeText;
-    return spec;
+SweepRequest DesignTimeSweepRequest() {
+    SweepRequest request;
+    for (const InputFieldInfo& info : kInputFields)
+        request.Values(info.field) = info.designTimeText;
+    return request;
 }
 
 std::vector<Real> ParseGridValues(const std::string& option, const std::string& text) {
@@ -288,30 +289,32 @@ void SetInput(SweepScenario& scenario, InputField field, Real value) {
     (info.member ? scenario.inputs.*info.member : scenario.periods) = value;
 }
 
-std::vector<SweepScenario> SweepScenarios(const SweepSpec& spec) {
+std::vector<SweepScenario> SweepScenarios(const SweepRequest& request) {
     ValueLists lists;
     for (const InputFieldInfo& info : kInputFields) {
         lists[static_cast<std::size_t>(info.field)] =
-            IsSweepInput(info.field, spec.kind)
-                ? ParseGridValues(info.option, spec.Values(info.field))
+            IsSweepInput(info.field, request.kind)
+                ? ParseGridValues(info.option, request.Values(info.field))
                 : std::vector<Real>{0};
     }
-    const SweepDemands demands = DemandsOf(spec);
+    const SweepDemands demands = DemandsOf(request);
     std::vector<SweepScenario> scenarios;
-    if (spec.scenarios.empty()) {
-        AppendProduct(demands.listed, lists, spec.kind, scenarios);
+    if (request.scenarios.empty()) {
+        AppendProduct(demands.listed, lists, request.kind, scenarios);
     } else {
         // Each row's scenarios as it is read, so that a file of too many is refused at the row
         // that passes kMaxScenarios, before the rest is read.
-        ReadScenarioFileRows(spec.scenarios, spec.kind, [&](const FileRow& row, std::size_t line) {
-            ValueLists rowLists = lists;
-            for (const auto& [field, value] : row.values)
-                rowLists[static_cast<std::size_t>(field)] = {value};
-            const std::vector<DemandSpec> rowDemands =
-                row.demand ? std::vector<DemandSpec>{demands.Of(*row.demand)} : demands.listed;
-            AppendProduct(rowDemands, rowLists, spec.kind, scenarios, "--scenarios",
-                          FileLine(spec.scenarios, line));
-        });
+        ReadScenarioFileRows(request.scenarios, request.kind,
+                             [&](const FileRow& row, std::size_t line) {
+                                 ValueLists rowLists = lists;
+                                 for (const auto& [field, value] : row.values)
+                                     rowLists[static_cast<std::size_t>(field)] = {value};
+                                 const std::vector<DemandChoice> rowDemands =
+                                     row.demand ? std::vector<DemandChoice>{demands.Of(*row.demand)}
+                                                : demands.listed;
+                                 AppendProduct(rowDemands, rowLists, request.kind, scenarios,
+                                               "--scenarios", FileLine(request.scenarios, line));
+                             });
     }
     if (scenarios.empty()) throw SweepRefused({}, "the sweep has no scenario");
     return scenarios;

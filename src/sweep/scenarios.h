@@ -45,7 +45,7 @@ constexpr bool IsSweepInput(InputField field, SweepKind kind) {
 // What a sweep is given: each input's values as text, a value, a list "1,2,4" or a range
 // "25:200:25" (first, last, step), or a mix of them separated by commas; the files it reads and
 // writes.
-struct SweepSpec {
+struct SweepRequest {
     SweepKind kind = SweepKind::Optimization;
     std::array<std::string, kInputFieldCount> values;  // by field; only the sweep's inputs are read
     // The demand's distributions, names separated by commas ("poisson,negative-binomial"); empty:
@@ -65,7 +65,7 @@ struct SweepSpec {
 };
 
 // Every input at its design-time text.
-SweepSpec DesignTimeSweepSpec();
+SweepRequest DesignTimeSweepRequest();
 
 // The values a text stands for, in the order written. Throws SweepRefused naming the option for a
 // malformed value, list or range, or one that stands for no value.
@@ -83,14 +83,14 @@ struct SweepScenario {
 Real InputOf(const SweepScenario& scenario, InputField field);
 void SetInput(SweepScenario& scenario, InputField field, Real value);
 
-// The scenarios of the spec: the product of the demand's distributions and the inputs' values (the
-// distribution varies slowest, then the inputs in the order of the table), or for each row of the
-// scenario file in turn the product of those the file does not give. E[D] and s(D) take one value
-// where the distribution sets them (s(D) of Poisson demand, both of observed demand). Throws
+// The scenarios of the request: the product of the demand's distributions and the inputs' values
+// (the distribution varies slowest, then the inputs in the order of the table), or for each row of
+// the scenario file in turn the product of those the file does not give. E[D] and s(D) take one
+// value where the distribution sets them (s(D) of Poisson demand, both of observed demand). Throws
 // SweepRefused for a malformed value, an unknown or repeated column or distribution, a bad row of
 // the file (named by its line), a file that is no regular file, a file of observations that cannot
 // be used, too many scenarios or none at all.
-std::vector<SweepScenario> SweepScenarios(const SweepSpec& spec);
+std::vector<SweepScenario> SweepScenarios(const SweepRequest& request);
 
 // The files of a sweep, scenarios and rows alike, are CSV or JSON Lines.
 enum class RowFormat { Csv, JsonLines };

@@ -19,9 +19,9 @@ namespace quendar {
 namespace {
 
 // Whether --plot can be drawn for the sweep, and along which inputs.
-void CheckPlot(const SweepSpec& spec, bool canDraw, PreparedSweep& sweep) {
+void CheckPlot(const SweepRequest& request, bool canDraw, PreparedSweep& sweep) {
     if (!canDraw) throw SweepRefused("--plot", "this build has no Qt Charts to draw with");
-    const std::string& path = spec.plot;
+    const std::string& path = request.plot;
     const auto endsWith = [&](const std::string& suffix) {
         return path.size() > suffix.size() &&
                path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -29,12 +29,12 @@ void CheckPlot(const SweepSpec& spec, bool canDraw, PreparedSweep& sweep) {
     if (!endsWith(".svg") && !endsWith(".png")) {
         throw SweepRefused("--plot", "'" + path + "' must end in .svg or .png");
     }
-    if (spec.kind == SweepKind::Experiment || !spec.scenarios.empty()) {
+    if (request.kind == SweepKind::Experiment || !request.scenarios.empty()) {
         throw SweepRefused("--plot", "draws the optimization of a grid of inputs");
     }
     std::vector<InputField> swept;
     for (const InputField field : kOptimizationFields) {
-        if (ParseGridValues(FieldInfo(field).option, spec.Values(field)).size() > 1)
+        if (ParseGridValues(FieldInfo(field).option, request.Values(field)).size() > 1)
             swept.push_back(field);
     }
     if (swept.empty() || swept.size() > 2) {
@@ -52,7 +52,7 @@ void CheckPlot(const SweepSpec& spec, bool canDraw, PreparedSweep& sweep) {
 }
 
 // The output may be no file the sweep reads, under any name: its rows would overwrite it.
-void CheckOutputIsNoInput(const SweepSpec& asked) {
+void CheckOutputIsNoInput(const SweepRequest& asked) {
     struct stat output = {};
     if (::stat(asked.output.c_str(), &output) != 0) return;  // not there yet
     const std::pair<const std::string*, const char*> inputs[] = {
@@ -69,33 +69,33 @@ void CheckOutputIsNoInput(const SweepSpec& asked) {
 
 }  // namespace
 
-PreparedSweep PrepareSweep(const SweepSpec& spec, bool canDraw) {
+PreparedSweep PrepareSweep(const SweepRequest& request, bool canDraw) {
     PreparedSweep sweep;
-    sweep.scenarios = SweepScenarios(spec);
+    sweep.scenarios = SweepScenarios(request);
     std::optional<RowFormat> format = RowFormat::Csv;
-    if (!spec.output.empty()) format = FormatOfPath(spec.output);
+    if (!request.output.empty()) format = FormatOfPath(request.output);
     if (!format) {
-        throw SweepRefused("--output", "'" + spec.output + "' must end in .csv or .jsonl");
+        throw SweepRefused("--output", "'" + request.output + "' must end in .csv or .jsonl");
     }
     sweep.layout.format = *format;
-    sweep.layout.kind = spec.kind;
-    if (spec.optimal && spec.kind == SweepKind::Experiment)
+    sweep.layout.kind = request.kind;
+    if (request.optimal && request.kind == SweepKind::Experiment)
         throw SweepRefused("--optimal",
                            "adds to the rows of an optimization, not of an experiment");
-    sweep.layout.optimal = spec.optimal;
+    sweep.layout.optimal = request.optimal;
     for (const SweepScenario& s : sweep.scenarios)
         sweep.layout.demandColumn =
             sweep.layout.demandColumn || s.inputs.demand.kind != DemandKind::TwoMoment;
-    if (spec.resume && spec.output.empty()) throw SweepRefused("--resume", "needs --output");
-    if (!spec.output.empty()) {
-        CheckOutputIsNoInput(spec);
+    if (request.resume && request.output.empty()) throw SweepRefused("--resume", "needs --output");
+    if (!request.output.empty()) {
+        CheckOutputIsNoInput(request);
         // Before the output is read or changed: a second sweep on it is refused here.
-        sweep.claim = std::make_shared<OutputClaim>(spec.output);
+        sweep.claim = std::make_shared<OutputClaim>(request.output);
     }
-    if (!spec.plot.empty()) CheckPlot(spec, canDraw, sweep);
-    sweep.resume = spec.resume;
-    if (spec.resume) {
-        ResumedRows resumed = FinishedRows(sweep.layout, spec.output, sweep.scenarios);
+    if (!request.plot.empty()) CheckPlot(request, canDraw, sweep);
+    sweep.resume = request.resume;
+    if (request.resume) {
+        ResumedRows resumed = FinishedRows(sweep.layout, request.output, sweep.scenarios);
         sweep.finished = std::move(resumed.rows);
         sweep.rerun = std::move(resumed.rerun);
         sweep.resumedLength = resumed.wholeLength;

@@ -39,7 +39,7 @@ struct PreparedSweep {
 };
 
 // Throws SweepRefused. `canDraw`: whether the program can draw the plot at all.
-PreparedSweep PrepareSweep(const SweepSpec& spec, bool canDraw);
+PreparedSweep PrepareSweep(const SweepRequest& request, bool canDraw);
 
 // "Resuming: 3 of 12 scenarios done, 9 to run.", after a line for each scenario that runs again
 // ("scenario 5: its row was incomplete and runs again").

@@ -231,9 +231,9 @@ TEST(ExactMath, HardArgumentsAreCorrectlyRounded) {
     }
 }
 
-// Special arguments, and values known from <math.h>'s 36-digit constants (rounded to the extended
+// Edge arguments, and values known from <math.h>'s 36-digit constants (rounded to the extended
 // format by the compiler): Ln 2 = M_LN2l, Ln 10 = M_LN10l, Exp 1 = M_El.
-TEST(ExactMath, SpecialArgumentsAndKnownValues) {
+TEST(ExactMath, EdgeArgumentsAndKnownValues) {
     const Real max = std::numeric_limits<Real>::max();
     const struct {
         const char* name;

@@ -70,10 +70,10 @@ TEST(ParseGridValues, RefusesWhatStandsForNoValue) {
 
 // The product of the inputs' values, the first input of the table varying slowest.
 TEST(SweepScenarios, ProductInTheOrderOfTheTable) {
-    SweepSpec spec = DesignTimeSweepSpec();
-    spec.Values(InputField::MeanDemand) = "1,2";
-    spec.Values(InputField::PenaltyCost) = "3:4:1";
-    const std::vector<SweepScenario> scenarios = SweepScenarios(spec);
+    SweepRequest request = DesignTimeSweepRequest();
+    request.Values(InputField::MeanDemand) = "1,2";
+    request.Values(InputField::PenaltyCost) = "3:4:1";
+    const std::vector<SweepScenario> scenarios = SweepScenarios(request);
     ASSERT_EQ(scenarios.size(), 4u);
     const Real expected[][2] = {{1, 3}, {1, 4}, {2, 3}, {2, 4}};
     for (std::size_t i = 0; i < 4; ++i) {
@@ -105,12 +105,12 @@ class ScenarioFile : public ::testing::Test {
 // Rows of a JSON Lines file are JSON objects of numbers, read as JSON is: names and texts may
 // hold any character, and each row's inputs combine with the other inputs' values.
 TEST_F(ScenarioFile, JsonLinesRowsAreObjectsOfNumbers) {
-    SweepSpec spec = DesignTimeSweepSpec();
-    spec.kind = SweepKind::Experiment;
-    spec.Values(InputField::TargetP3) = "0.8,0.9";
-    spec.scenarios =
+    SweepRequest request = DesignTimeSweepRequest();
+    request.kind = SweepKind::Experiment;
+    request.Values(InputField::TargetP3) = "0.8,0.9";
+    request.scenarios =
         Write("s.jsonl", "{\"sd\":60, \"mean\" :\t120}\n\n  {\"periods\": 7, \"leadTime\": 2}\r\n");
-    const std::vector<SweepScenario> scenarios = SweepScenarios(spec);
+    const std::vector<SweepScenario> scenarios = SweepScenarios(request);
     ASSERT_EQ(scenarios.size(), 4u);
     EXPECT_EQ(scenarios[0].inputs.meanDemand, 120);
     EXPECT_EQ(scenarios[0].inputs.sdDemand, 60);
@@ -136,9 +136,9 @@ TEST_F(ScenarioFile, JsonLinesRowsAreObjectsOfNumbers) {
         {"{mean: 100}\n", ":1: not a JSON object: line 1, column 2: invalid literal"},
     };
     for (const auto& c : refused) {
-        spec.scenarios = Write("bad.jsonl", c.content);
+        request.scenarios = Write("bad.jsonl", c.content);
         try {
-            SweepScenarios(spec);
+            SweepScenarios(request);
             ADD_FAILURE() << c.content;
         } catch (const SweepRefused& e) {
             EXPECT_EQ(e.Option(), "--scenarios");
@@ -148,9 +148,9 @@ TEST_F(ScenarioFile, JsonLinesRowsAreObjectsOfNumbers) {
 }
 
 TEST_F(ScenarioFile, CsvRowsNameTheirColumnsInTheHeader) {
-    SweepSpec spec = DesignTimeSweepSpec();
-    spec.scenarios = Write("s.csv", "penaltyCost,sd\n9,60\n\n4,0\n");
-    const std::vector<SweepScenario> scenarios = SweepScenarios(spec);
+    SweepRequest request = DesignTimeSweepRequest();
+    request.scenarios = Write("s.csv", "penaltyCost,sd\n9,60\n\n4,0\n");
+    const std::vector<SweepScenario> scenarios = SweepScenarios(request);
     ASSERT_EQ(scenarios.size(), 2u);
     EXPECT_EQ(scenarios[1].inputs.penaltyCost, 4);
     EXPECT_EQ(scenarios[1].inputs.sdDemand, 0);
@@ -167,9 +167,9 @@ TEST_F(ScenarioFile, CsvRowsNameTheirColumnsInTheHeader) {
         {"demand,demand\npoisson,poisson\n", ":1: the column 'demand' is named twice"},
     };
     for (const auto& c : refused) {
-        spec.scenarios = Write("bad.csv", c.content);
+        request.scenarios = Write("bad.csv", c.content);
         try {
-            SweepScenarios(spec);
+            SweepScenarios(request);
             ADD_FAILURE() << c.content;
         } catch (const SweepRefused& e) {
             EXPECT_NE(e.Message().find(c.message), std::string::npos) << e.Message();
@@ -180,16 +180,17 @@ TEST_F(ScenarioFile, CsvRowsNameTheirColumnsInTheHeader) {
 // A file is read row by row and refused at the row that takes the sweep past kMaxScenarios,
 // before the rows after it are read (the third line here would be refused otherwise).
 TEST_F(ScenarioFile, RefusedAtTheRowThatPassesTheMostScenarios) {
-    SweepSpec spec = DesignTimeSweepSpec();
-    spec.Values(InputField::MeanDemand) = "1:10000:1";
-    spec.Values(InputField::SdDemand) = "1:1001:1";  // 10 010 000 scenarios a row
-    spec.scenarios = Write("many.csv", "penaltyCost\n19\nx\n");
+    SweepRequest request = DesignTimeSweepRequest();
+    request.Values(InputField::MeanDemand) = "1:10000:1";
+    request.Values(InputField::SdDemand) = "1:1001:1";  // 10 010 000 scenarios a row
+    request.scenarios = Write("many.csv", "penaltyCost\n19\nx\n");
     try {
-        SweepScenarios(spec);
+        SweepScenarios(request);
         ADD_FAILURE() << "accepted";
     } catch (const SweepRefused& e) {
         EXPECT_EQ(e.Option(), "--scenarios");
-        EXPECT_EQ(e.Message(), spec.scenarios + ":2: the sweep has more than 10000000 scenarios");
+        EXPECT_EQ(e.Message(),
+                  request.scenarios + ":2: the sweep has more than 10000000 scenarios");
     }
 }
 

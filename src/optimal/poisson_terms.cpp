@@ -1,4 +1,4 @@
-#include "optimal/special_functions.h"
+#include "optimal/poisson_terms.h"
 
 #include <algorithm>
 #include <cmath>

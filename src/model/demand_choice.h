@@ -79,12 +79,12 @@ Observations MakeObservations(std::vector<Real> values);
 
 // Demand as the user describes it: the kind and, for observed demand, the observations (shared:
 // a sweep's many scenarios hold one copy) and the file they came from.
-struct DemandSpec {
+struct DemandChoice {
     DemandKind kind = DemandKind::TwoMoment;
     std::shared_ptr<const Observations> observations;
     std::string source;
 
-    friend bool operator==(const DemandSpec& a, const DemandSpec& b) {
+    friend bool operator==(const DemandChoice& a, const DemandChoice& b) {
         if (a.kind != b.kind) return false;
         if (!a.observations || !b.observations) return a.observations == b.observations;
         return *a.observations == *b.observations;

@@ -1,4 +1,4 @@
-#include "model/demand_spec.h"
+#include "model/demand_choice.h"
 
 #include <cmath>
 #include <optional>
