@@ -75,7 +75,9 @@ TEST(SweepUnderMpi, FailedWriteEndsAsLocally) {
         ASSERT_NE(local.err.find("Cannot write to "), std::string::npos) << local.err;
         const CliResult cluster = RunCommand(MpiRun() + grid);
         EXPECT_EQ(cluster.status, 4) << cluster.err;
-        EXPECT_EQ(FirstLine(cluster.err), FirstLine(local.err)) << cluster.err;
+        // The local message as a line of its own; Open MPI may add lines of its own before it.
+        EXPECT_NE(("\n" + cluster.err).find("\n" + FirstLine(local.err) + "\n"), std::string::npos)
+            << cluster.err;
     }
     EXPECT_EQ(RunCommand(std::string("ls ") + folder).out, "full.csv\n");
     std::system(("rm -rf " + std::string(folder)).c_str());
