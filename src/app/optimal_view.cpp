@@ -20,7 +20,7 @@ namespace {
 
 const QString kNone = QStringLiteral("\u2013");
 
-QString Fixed(Real x, int decimals) { return FromStd(FormatFixed(x, 0, decimals)); }
+QString Fixed(Real x, int decimals) { return FromStd(FormatFigure(x, 0, decimals)); }
 
 QString ParametersText(const std::vector<NamedValue>& parameters) {
     QStringList texts;

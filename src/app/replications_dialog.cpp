@@ -62,9 +62,9 @@ void ReplicationsDialog::showOutcome(const ModelInputs& inputs, const Replicatio
         rows << NameOf(p.kind);
         const bool target = !SearchedByCost(p.kind);
         const QString cells[] = {
-            FromStd(FormatFixed(p.parameter, 0, target ? 3 : 2)),
+            FromStd(FormatFigure(p.parameter, 0, target ? 3 : 2)),
             Interval(p.costs, 2),
-            FromStd(FormatFixed(p.optimizationCosts, 0, 2)),
+            FromStd(FormatFigure(p.optimizationCosts, 0, 2)),
             Interval(p.inventory, 2),
             Interval(p.p3, 3),
             Interval(p.fillRate, 3),

@@ -23,7 +23,7 @@
 namespace quendar {
 namespace {
 
-QString Fixed(Real x, int decimals) { return FromStd(FormatFixed(x, 0, decimals)); }
+QString Fixed(Real x, int decimals) { return FromStd(FormatFigure(x, 0, decimals)); }
 
 QPointF Point(const SearchPoint& point) {
     return {static_cast<double>(point.parameter), static_cast<double>(point.value)};

@@ -67,10 +67,13 @@ bool IsWholeNumber(std::string_view text) {
     return true;
 }
 
-std::string FormatFixed(Real x, int width, int decimals) {
-    const int size = std::snprintf(nullptr, 0, "%*.*Lf", width, decimals, x);
+std::string FormatFigure(Real x, int width, int decimals, bool sign) {
+    const bool fixed = std::fabs(x) < kLargestFixedFigure;
+    const char* format = fixed ? (sign ? "%+*.*Lf" : "%*.*Lf") : (sign ? "%+*.*Le" : "%*.*Le");
+    const int precision = fixed ? decimals : 3;
+    const int size = std::snprintf(nullptr, 0, format, width, precision, x);
     std::string text(static_cast<std::size_t>(size), ' ');
-    std::snprintf(text.data(), text.size() + 1, "%*.*Lf", width, decimals, x);
+    std::snprintf(text.data(), text.size() + 1, format, width, precision, x);
     return text;
 }
 

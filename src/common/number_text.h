@@ -27,9 +27,15 @@ Real ReadNumber(std::string_view text);
 // Whether the whole text, apart from blanks around it, is one number.
 bool IsWholeNumber(std::string_view text);
 
-// Fixed notation with `decimals` decimals, padded with leading blanks to at least `width`
-// characters and never cut.
-std::string FormatFixed(Real x, int width, int decimals);
+// Figures from this magnitude on are written in scientific notation: their fixed notation would
+// run to 16 digits and more before the point, most of them below the figure's precision.
+inline constexpr Real kLargestFixedFigure = 1e15L;
+
+// A figure for reading: fixed notation with `decimals` decimals below kLargestFixedFigure in
+// magnitude, scientific notation with four significant digits from there ("7.373e+101"), "+"
+// before a positive figure with `sign`; padded with leading blanks to at least `width` characters
+// and never cut.
+std::string FormatFigure(Real x, int width, int decimals, bool sign = false);
 
 // The integer v padded with leading blanks to at least `width` characters.
 std::string FormatInteger(long long v, int width);

@@ -32,9 +32,9 @@ Experiment InitiateExperiment(const ModelInputs& inputs) {
 GridTexts PipelineGrid(const PolicyState& state, std::int32_t L) {
     GridTexts grid;
     for (std::int32_t j = 1; j <= L; ++j) {
-        grid.header.push_back(FormatFixed(state.period + 1 - static_cast<Real>(j), 8, 2));
+        grid.header.push_back(FormatFigure(state.period + 1 - static_cast<Real>(j), 8, 2));
         grid.values.push_back(
-            FormatFixed(state.pipeline[static_cast<std::size_t>(L + 1 - j)], 8, 2));
+            FormatFigure(state.pipeline[static_cast<std::size_t>(L + 1 - j)], 8, 2));
     }
     return grid;
 }
@@ -50,9 +50,9 @@ PolicyPeriodView ShowPolicyPeriod(PolicyKind kind, const PolicyState& state, std
     if (state.period > 3) {
         const Real n = state.period + 1;
         AverageTexts texts;
-        texts.averageCosts = FormatFixed(state.costSum / n, 8, 3);
-        texts.averageInventory = FormatFixed(state.inventorySum / n, 8, 3);
-        texts.satisfiedDemand = FormatFixed(100 - (state.lostSum * 100) / state.demandSum, 8, 3);
+        texts.averageCosts = FormatFigure(state.costSum / n, 8, 3);
+        texts.averageInventory = FormatFigure(state.inventorySum / n, 8, 3);
+        texts.satisfiedDemand = FormatFigure(100 - (state.lostSum * 100) / state.demandSum, 8, 3);
         // FOQ's orders all equal Q, and orders whose variance rounds to at most 0 show no
         // volatility either.
         Real v = 0;
@@ -61,7 +61,7 @@ PolicyPeriodView ShowPolicyPeriod(PolicyKind kind, const PolicyState& state, std
             m = state.orderSum / state.orderCount;
             v = state.orderSumSq / state.orderCount - m * m;
         }
-        texts.orderVolatility = v <= 0 ? std::string(1, '0') : FormatFixed(std::sqrt(v) / m, 6, 2);
+        texts.orderVolatility = v <= 0 ? std::string(1, '0') : FormatFigure(std::sqrt(v) / m, 6, 2);
         view.averages = texts;
     }
     return view;

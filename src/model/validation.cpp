@@ -76,6 +76,9 @@ constexpr const char* kOptimizationRepeats =
 // Below this, squares of E[D] and s(D) underflow (from about 1e-2466 they are 0, and the demand
 // model divides one by the other).
 constexpr Real kSmallestMean = 1e-100L;
+// Above it, (2 p + h) / h stays below 1e201 with p at most kLargestValue: within the range of a
+// double, which is what most readers of the JSON output hold a number in.
+constexpr Real kSmallestOptimizedHoldingCost = 1e-100L;
 
 // A value of E[D], s(D), S, Q, h or p: finite, within kLargestValue.
 Check TooLarge(InputField field, Real x) {
@@ -320,6 +323,11 @@ std::optional<InputRefusal> RefuseOptimizationInputs(const ModelInputs& in) {
     if (auto m = Costs(in)) return m;
     if (!(in.holdingCost > 0))
         return Refuse(InputField::HoldingCost, "must be greater than 0", in.holdingCost);
+    if (!(in.holdingCost >= kSmallestOptimizedHoldingCost))
+        return Refuse(InputField::HoldingCost,
+                      "must be at least 1e-100: the P3 search's threshold (2 p + h) / h would "
+                      "grow beyond the range of the figures written out",
+                      in.holdingCost);
     return std::nullopt;
 }
 

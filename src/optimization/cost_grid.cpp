@@ -16,7 +16,8 @@ std::optional<std::string> ValidateGridIntervals(Real intervals) {
     return ValidateCount("Grid intervals", intervals, kMinGridIntervals, kMaxGridIntervals);
 }
 
-std::vector<Real> GridParameters(const std::vector<SearchPoint>& searchPoints, int intervals) {
+std::vector<Real> GridParameters(const std::vector<SearchPoint>& searchPoints, int intervals,
+                                 Real lowerLimit) {
     std::vector<Real> parameters;
     if (searchPoints.empty() || intervals < 1) return parameters;
     Real low = searchPoints.front().parameter;
@@ -25,6 +26,8 @@ std::vector<Real> GridParameters(const std::vector<SearchPoint>& searchPoints, i
         low = std::min(low, point.parameter);
         high = std::max(high, point.parameter);
     }
+    low = std::max(low, lowerLimit);
+    high = std::max(high, lowerLimit);
     const Real n = static_cast<Real>(intervals);
     for (int i = 0; i < intervals; ++i) {
         parameters.push_back(low + (high - low) * static_cast<Real>(i) / n);
@@ -68,7 +71,8 @@ CostGridOutcome EvaluateCostGrids(const ModelInputs& inputs,
         for (const PolicyResult* result : searched) {
             CostGrid grid;
             grid.kind = result->kind;
-            for (const Real x : GridParameters(result->searchPoints, intervals)) {
+            for (const Real x :
+                 GridParameters(result->searchPoints, intervals, LowerLimit(result->kind))) {
                 const Real cost = PenalizedCost(state, grid.kind, x);
                 grid.points.push_back({x, cost});
             }

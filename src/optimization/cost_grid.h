@@ -45,8 +45,9 @@ struct CostGridOutcome {
 
 // The intervals + 1 parameters of a grid over the search's points: low + (high - low) i / N for
 // i = 0 .. N - 1 and high itself for i = N, where low and high are the least and greatest
-// parameter evaluated and N = intervals >= 1. Nothing for no points.
-std::vector<Real> GridParameters(const std::vector<SearchPoint>& searchPoints, int intervals);
+// parameter evaluated, raised to lowerLimit, and N = intervals >= 1. Nothing for no points.
+std::vector<Real> GridParameters(const std::vector<SearchPoint>& searchPoints, int intervals,
+                                 Real lowerLimit);
 
 // The grids of S and Q around the BS and FOQ results among `results`, those of an optimization
 // of `inputs` (validated inputs; intervals from kMinGridIntervals to kMaxGridIntervals). The

@@ -78,9 +78,10 @@ OptimizationOutcome RunOptimization(const ModelInputs& inputs,
             }
         }
         if (SearchedByCost(result.kind)) {
+            // Points below the limit were runs at the limit, which cost no more.
             if (const auto range = WithinOnePercentOfLeast(result.searchPoints)) {
-                result.nearOptimalLow = range->low;
-                result.nearOptimalHigh = range->high;
+                result.nearOptimalLow = std::max(range->low, LowerLimit(result.kind));
+                result.nearOptimalHigh = std::max(range->high, LowerLimit(result.kind));
             }
         }
         const PolicyState& last = state.evaluation.policy;

@@ -78,6 +78,8 @@ Real PenalizedCost(OptimizationState& state, PolicyKind kind, Real parameter) {
                                          : PenalizedCostFOQ(state, parameter);
 }
 
+Real LowerLimit(PolicyKind kind) { return kind == PolicyKind::BaseStock ? 0 : kOrderFloor; }
+
 std::size_t RunAtOptimum(EvaluationState& state, PolicyKind kind, Real parameter) {
     switch (kind) {
         case PolicyKind::BaseStock:

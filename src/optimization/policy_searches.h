@@ -30,6 +30,10 @@ Searched SearchPolicy(PolicyKind kind, OptimizationState& state,
 // One evaluation run of a policy searched by cost (SearchedByCost), as its search makes it.
 Real PenalizedCost(OptimizationState& state, PolicyKind kind, Real parameter);
 
+// The least parameter a policy searched by cost runs at (0 for S, the order floor for Q): below
+// it, PenalizedCost runs at it and adds a penalty, so no parameter reported lies below it.
+Real LowerLimit(PolicyKind kind);
+
 // The run of the policy at `parameter` on the state, as the optimization makes its final run at
 // an optimum; returns the warm-up periods the run made.
 std::size_t RunAtOptimum(EvaluationState& state, PolicyKind kind, Real parameter);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/number_text.h"
 #include "optimization/evaluation.h"
 
 namespace quendar {
@@ -79,17 +80,19 @@ std::string ComparisonText(PolicyKind first, PolicyKind second,
                            const ConfidenceInterval& difference) {
     const double d = difference.estimate;
     const double w = difference.halfWidth;
-    char text[160];
-    if (std::fabs(d) > w) {
-        std::snprintf(text, sizeof text, "%s is cheaper than %s by %.1f \u00b1 %.1f per period",
-                      PolicyName(d < 0 ? first : second), PolicyName(d < 0 ? second : first),
-                      std::fabs(d), w);
-    } else {
-        std::snprintf(text, sizeof text,
-                      "%s and %s cannot be told apart: %s costs %+.1f \u00b1 %.1f per period more",
-                      PolicyName(first), PolicyName(second), PolicyName(first), d, w);
+    const std::string firstName = PolicyName(first);
+    const std::string secondName = PolicyName(second);
+    if (!std::isfinite(d) || !std::isfinite(w)) {
+        return "The difference of " + firstName + " and " + secondName +
+               " in costs has no interval: its batch figures exceed the range of their arithmetic";
     }
-    return text;
+    if (std::fabs(d) > w) {
+        return std::string(PolicyName(d < 0 ? first : second)) + " is cheaper than " +
+               PolicyName(d < 0 ? second : first) + " by " + FormatFigure(std::fabs(d), 0, 1) +
+               " \u00b1 " + FormatFigure(w, 0, 1) + " per period";
+    }
+    return firstName + " and " + secondName + " cannot be told apart: " + firstName + " costs " +
+           FormatFigure(d, 0, 1, true) + " \u00b1 " + FormatFigure(w, 0, 1) + " per period more";
 }
 
 std::optional<PolicyComparison> ComparePolicies(PolicyKind first, const ResultPrecision& a,

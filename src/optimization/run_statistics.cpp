@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <numeric>
 
+#include "common/number_text.h"
+
 namespace quendar {
 
 double StudentQuantile(int degrees) {
@@ -103,10 +105,12 @@ std::optional<ConfidenceInterval> JackknifeInterval(const std::vector<std::vecto
 
 std::string IntervalText(const std::optional<ConfidenceInterval>& interval, int decimals) {
     if (!interval) return "n/a";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f \u00b1 %.*f", decimals, interval->estimate, decimals,
-                  interval->halfWidth);
-    return text;
+    // A half-width beyond the range of the double arithmetic of the batches is none.
+    if (!std::isfinite(interval->estimate)) return "n/a";
+    if (!std::isfinite(interval->halfWidth))
+        return FormatFigure(interval->estimate, 0, decimals) + " (no interval)";
+    return FormatFigure(interval->estimate, 0, decimals) + " \u00b1 " +
+           FormatFigure(interval->halfWidth, 0, decimals);
 }
 
 }  // namespace quendar

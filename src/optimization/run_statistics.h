@@ -53,7 +53,8 @@ using TotalsFigure = std::function<double(const std::vector<double>& sums)>;
 std::optional<ConfidenceInterval> JackknifeInterval(const std::vector<std::vector<double>>& totals,
                                                     const TotalsFigure& figure);
 
-// "estimate ± half-width" with `decimals` decimals, or "n/a" without an interval.
+// "estimate ± half-width" with `decimals` decimals (as FormatFigure), "estimate (no interval)"
+// when the half-width is not finite, or "n/a" without an estimate.
 std::string IntervalText(const std::optional<ConfidenceInterval>& interval, int decimals);
 
 }  // namespace quendar

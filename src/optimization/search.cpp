@@ -67,7 +67,7 @@ void RepeatRecordedSearch(OptimizationState& state, const SearchRecord& record, 
 }  // namespace
 
 BracketOutcome BracketSearch(const CostFunction& cost, Real& point, int maxSteps, Real relTolerance,
-                             Real expansionFactor) {
+                             Real expansionFactor, Real lowerLimit) {
     BracketOutcome outcome;
     const Real k = expansionFactor;
     Real M = point;
@@ -85,6 +85,7 @@ BracketOutcome BracketSearch(const CostFunction& cost, Real& point, int maxSteps
         B = B + k * (B - M);
     }
     for (int rounds = 0; C >= cost(A); ++rounds) {
+        if (A < lowerLimit) break;
         if (rounds == kMaxWideningRounds) {
             outcome.wideningBounded = true;
             break;
@@ -153,7 +154,8 @@ BracketOutcome OptimizeBaseStock(OptimizationState& state) {
     SearchRecord record;
     const BracketOutcome outcome =
         BracketSearch([&](Real S) { return RecordedCost(state, record, PenalizedCostBS, S); },
-                      state.optimalBaseStockLevel, 1000, 0.01L, 2);
+                      state.optimalBaseStockLevel, 1000, 0.01L, 2, 0);
+    if (state.optimalBaseStockLevel < 0) state.optimalBaseStockLevel = 0;
     record.result = state.optimalBaseStockLevel;
     record.policy = state.evaluation.policy;
     state.baseStockSearch = record;
@@ -165,7 +167,7 @@ BracketOutcome OptimizeOrderQuantity(OptimizationState& state) {
     SearchRecord record;
     const BracketOutcome outcome =
         BracketSearch([&](Real Q) { return RecordedCost(state, record, PenalizedCostFOQ, Q); },
-                      state.optimalOrderQuantity, 1000, 0.01L, 1.2L);
+                      state.optimalOrderQuantity, 1000, 0.01L, 1.2L, kOrderFloor);
     if (kOrderFloor > state.optimalOrderQuantity) state.optimalOrderQuantity = kOrderFloor;
     record.result = state.optimalOrderQuantity;
     record.policy = state.evaluation.policy;

@@ -73,15 +73,21 @@ struct BracketOutcome {
 // cost (a moving end B goes to B + k (B - M)), then narrowed by probing the midpoints of both
 // halves until it is no wider than relTolerance |M|, than 0.01, or maxSteps steps were made. The
 // result is the mean of the three points; the last cost call is made there.
+//
+// The parameter has a lower limit, below which the cost is the cost at the limit plus a penalty:
+// nothing cheaper lies there, so the lower end stops widening once it is below the limit. (The
+// penalty alone would stop it only where it outweighs the costs, which at costs of 1e100 is many
+// orders of magnitude below the limit.)
 BracketOutcome BracketSearch(const CostFunction& cost, Real& point, int maxSteps, Real relTolerance,
-                             Real expansionFactor);
+                             Real expansionFactor, Real lowerLimit);
 
 // One evaluation run each. Below the lower limit 0 the cost at the limit plus 10 per unit below.
 Real PenalizedCostBS(OptimizationState& state, Real baseStockLevel);
 Real PenalizedCostFOQ(OptimizationState& state, Real orderQuantity);
 
 // Set optimalBaseStockLevel (start (L + 1) E[D], L unrounded) and optimalOrderQuantity (start
-// E[D] / 2, raised to the order floor); the policy's accumulators hold the run at the result.
+// E[D] / 2), each raised to its lower limit (0 and the order floor); the policy's accumulators
+// hold the run at the result, which a result below the limit made at the limit.
 BracketOutcome OptimizeBaseStock(OptimizationState& state);
 BracketOutcome OptimizeOrderQuantity(OptimizationState& state);
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "common/number_text.h"
 #include "model/input_fields.h"
 #include "report/demand_output.h"
 #include "report/optimization_json.h"
@@ -52,11 +53,7 @@ std::string Short(Real x) {
     return text;
 }
 
-std::string Fixed(Real x, int decimals) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*Lf", decimals, x);
-    return text;
-}
+std::string Fixed(Real x, int decimals) { return FormatFigure(x, 0, decimals); }
 
 std::string Column(std::string text, std::size_t width) {
     if (text.size() < width) text.resize(width, ' ');

@@ -23,7 +23,7 @@ std::string PolicyColumn(PolicyKind kind) {
     return name;
 }
 
-std::string Fixed(Real x, int decimals) { return FormatFixed(x, 0, decimals); }
+std::string Fixed(Real x, int decimals) { return FormatFigure(x, 0, decimals); }
 
 int ParameterDecimals(PolicyKind kind) {
     return Policy(kind).parameterKind == ParameterKind::Probability ? 3 : 2;

@@ -5,14 +5,14 @@
 namespace quendar {
 
 std::string ParameterText(PolicyKind kind, Real parameter) {
-    return Policy(kind).parameterKind == ParameterKind::Probability ? FormatFixed(parameter, 5, 3)
-                                                                    : FormatFixed(parameter, 8, 2);
+    return Policy(kind).parameterKind == ParameterKind::Probability ? FormatFigure(parameter, 5, 3)
+                                                                    : FormatFigure(parameter, 8, 2);
 }
 
 PolicyResultTexts ResultTexts(const PolicyResult& result) {
-    return {ParameterText(result.kind, result.parameter), FormatFixed(result.costs, 8, 2),
-            FormatFixed(result.inventory, 8, 2), FormatFixed(result.p3, 5, 3),
-            FormatFixed(result.orderVolatility, 6, 2)};
+    return {ParameterText(result.kind, result.parameter), FormatFigure(result.costs, 8, 2),
+            FormatFigure(result.inventory, 8, 2), FormatFigure(result.p3, 5, 3),
+            FormatFigure(result.orderVolatility, 6, 2)};
 }
 
 }  // namespace quendar

@@ -150,7 +150,7 @@ void SearchViewTest::chartsHoldThePointsTheCoreReturned() {
     for (const PolicyResult& r : outcome.results) {
         QCOMPARE(view.evaluatedSeries(r.kind)->points(), Points(r.searchPoints));
         QVERIFY(view.summary(r.kind)->text().contains(QString::fromStdString(
-            quendar::FormatFixed(r.parameter, 0, r.kind == PolicyKind::FixedP3 ? 3 : 2))));
+            quendar::FormatFigure(r.parameter, 0, r.kind == PolicyKind::FixedP3 ? 3 : 2))));
     }
     for (const quendar::CostGrid& grid : grids.grids) {
         QCOMPARE(view.gridSeries(grid.kind)->points(), Points(grid.points));

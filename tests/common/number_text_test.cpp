@@ -58,14 +58,34 @@ TEST(IsWholeNumber, AcceptsOnlyANumberWithBlanksAround) {
     EXPECT_FALSE(IsWholeNumber(""));
 }
 
-TEST(FormatFixed, PadsToTheWidthAndNeverCuts) {
-    EXPECT_EQ(FormatFixed(717.3L, 8, 2), "  717.30");
-    EXPECT_EQ(FormatFixed(0.913L, 5, 3), "0.913");
-    EXPECT_EQ(FormatFixed(0, 6, 2), "  0.00");
-    EXPECT_EQ(FormatFixed(-3, 8, 2), "   -3.00");
-    EXPECT_EQ(FormatFixed(123456.789L, 8, 3), "123456.789");
-    EXPECT_EQ(FormatFixed(0.125L, 4, 2), "0.12");  // exactly half: to even
-    EXPECT_EQ(FormatFixed(0.375L, 4, 2), "0.38");
+TEST(FormatFigure, PadsToTheWidthAndNeverCuts) {
+    EXPECT_EQ(FormatFigure(717.3L, 8, 2), "  717.30");
+    EXPECT_EQ(FormatFigure(0.913L, 5, 3), "0.913");
+    EXPECT_EQ(FormatFigure(0, 6, 2), "  0.00");
+    EXPECT_EQ(FormatFigure(-3, 8, 2), "   -3.00");
+    EXPECT_EQ(FormatFigure(123456.789L, 8, 3), "123456.789");
+    EXPECT_EQ(FormatFigure(0.125L, 4, 2), "0.12");  // exactly half: to even
+    EXPECT_EQ(FormatFigure(0.375L, 4, 2), "0.38");
+}
+
+// From 1e15 on, four significant digits with the exponent: the magnitude stays, the digits below
+// the figure's precision go.
+TEST(FormatFigure, WritesLargeFiguresWithTheirExponent) {
+    const struct {
+        Real x;
+        int width;
+        bool sign;
+        const char* text;
+    } table[] = {
+        {999999999999999.99L, 0, false, "999999999999999.99"},
+        {1e15L, 0, false, "1.000e+15"},
+        {-7.3730468750e101L, 0, false, "-7.373e+101"},
+        {3.0099225e91L, 0, true, "+3.010e+91"},
+        {1.2345e20L, 12, false, "   1.234e+20"},
+        {-0.04L, 0, true, "-0.04"},
+        {12.5L, 0, true, "+12.50"},
+    };
+    for (const auto& c : table) EXPECT_EQ(FormatFigure(c.x, c.width, 2, c.sign), c.text);
 }
 
 TEST(FormatInteger, PadsToTheWidth) {

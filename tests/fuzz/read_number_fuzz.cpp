@@ -22,7 +22,7 @@ void ReadNumberTarget(const std::uint8_t* data, std::size_t size) {
     Require(IsWholeNumber(text.substr(0, parsed.length)) == (parsed.length > 0),
             "the prefix is a whole number");
     if (std::isfinite(parsed.value)) {
-        const std::string shown = FormatFixed(parsed.value, 8, 2);
+        const std::string shown = FormatFigure(parsed.value, 8, 2);
         Require(shown.size() >= 8, "formatting pads to the width");
     }
 }

@@ -152,6 +152,15 @@ TEST(ValidateOptimizationInputs, NeedsPositiveHoldingAndNonNegativePenalty) {
     EXPECT_FALSE(ValidateOptimizationInputs(inputs));
     inputs.holdingCost = 0;
     EXPECT_EQ(ValidateOptimizationInputs(inputs)->rfind("h must be greater than 0", 0), 0u);
+    // Below 1e-100 the P3 search's threshold (2 p + h) / h (7.6e324 at h 5e-324) would leave the
+    // range of the doubles that read the JSON output; the experiment has no such figure.
+    inputs.holdingCost = 5e-324L;
+    EXPECT_EQ(ValidateOptimizationInputs(inputs)->rfind("h must be at least 1e-100", 0), 0u);
+    ModelInputs experiment = kDesignTime;
+    experiment.holdingCost = 5e-324L;
+    EXPECT_FALSE(ValidateExperimentInputs(experiment));
+    inputs.holdingCost = 1e-100L;
+    EXPECT_FALSE(ValidateOptimizationInputs(inputs));
     inputs.holdingCost = 1;
     inputs.penaltyCost = -1;
     EXPECT_EQ(ValidateOptimizationInputs(inputs)->rfind("p must not be negative", 0), 0u);

@@ -23,13 +23,18 @@ const OptimizationOutcome& DesignTimeOptimization() {
 
 TEST(GridParameters, SpanTheSearchEvenly) {
     const std::vector<SearchPoint> points{{500, 1}, {250, 2}, {1000, 3}, {700, 4}};
-    EXPECT_EQ(GridParameters(points, 4), (std::vector<Real>{250, 437.5L, 625, 812.5L, 1000}));
-    EXPECT_EQ(GridParameters(points, 1), (std::vector<Real>{250, 1000}));
-    EXPECT_TRUE(GridParameters({}, 4).empty());
+    EXPECT_EQ(GridParameters(points, 4, 0), (std::vector<Real>{250, 437.5L, 625, 812.5L, 1000}));
+    EXPECT_EQ(GridParameters(points, 1, 0), (std::vector<Real>{250, 1000}));
+    EXPECT_TRUE(GridParameters({}, 4, 0).empty());
+    // Points below the limit were runs at the limit: the grid starts there, and a search that
+    // asked only below the limit gives a grid at the limit.
+    const std::vector<SearchPoint> below{{100, 1}, {-250, 2}, {400, 3}};
+    EXPECT_EQ(GridParameters(below, 4, 0), (std::vector<Real>{0, 100, 200, 300, 400}));
+    EXPECT_EQ(GridParameters({{-3, 1}, {-1, 2}}, 2, 0), (std::vector<Real>{0, 0, 0}));
     // The last point is the highest evaluated parameter itself, whatever the rounding of the
     // steps; the others step from the lowest.
     const std::vector<SearchPoint> odd{{0.1L, 0}, {0.7L, 0}};
-    const std::vector<Real> grid = GridParameters(odd, 3);
+    const std::vector<Real> grid = GridParameters(odd, 3, 0);
     ASSERT_EQ(grid.size(), 4u);
     EXPECT_TRUE(SameBits(grid[0], 0.1L));
     EXPECT_TRUE(SameBits(grid[1], 0.1L + (0.7L - 0.1L) * 1 / 3));

@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "design_time.h"
+#include "model/policy_kind.h"
 #include "optimization/search.h"
 #include "report/result_texts.h"
 
@@ -190,6 +192,43 @@ TEST(RunOptimization, StopFlagEndsItAsCancelled) {
         EXPECT_TRUE(outcome.cancelled) << reported;
         EXPECT_FALSE(outcome.fault) << reported;
         EXPECT_EQ(outcome.results.size(), reported);
+    }
+}
+
+// Costs so large that the penalty of 10 per unit below 0 vanishes beside them: the searches'
+// results and 1 % ranges stay at S, Q >= 0, none asks for a point more than one widening below
+// the limit, and with h = p = 1e100 the BS search still finds the S the scaled inputs give
+// (S* = 1.968 E[D] at h = p), where it used to end near S = -3.7e179.
+TEST(RunOptimization, ParametersStayAtOrAboveTheirLimitsAtHugeCosts) {
+    const struct {
+        Real mean;
+        Real holdingCost;
+        Real penaltyCost;
+    } table[] = {{100, 1e8L, 19}, {100, 1e100L, 19}, {1e100L, 1e100L, 1e100L}};
+    for (const auto& c : table) {
+        ModelInputs inputs = fixtures::DesignTimeInputs();
+        inputs.meanDemand = c.mean;
+        inputs.sdDemand = c.mean;
+        inputs.holdingCost = c.holdingCost;
+        inputs.penaltyCost = c.penaltyCost;
+        const OptimizationOutcome outcome = RunOptimization(inputs);
+        ASSERT_FALSE(outcome.fault) << *outcome.fault;
+        ASSERT_EQ(outcome.results.size(), 3u);
+        for (const PolicyResult& r : outcome.results) {
+            if (!SearchedByCost(r.kind)) continue;
+            const std::string name = PolicyName(r.kind);
+            EXPECT_GE(r.parameter, 0) << name << " h " << static_cast<double>(c.holdingCost);
+            EXPECT_GE(r.nearOptimalLow, 0) << name;
+            EXPECT_GE(r.nearOptimalHigh, r.nearOptimalLow) << name;
+            for (const SearchPoint& point : r.searchPoints) {
+                EXPECT_GE(point.parameter, -(inputs.leadTime + 1) * inputs.meanDemand) << name;
+            }
+        }
+        if (c.mean == 1e100L) {
+            const Real S = outcome.results.front().parameter / inputs.meanDemand;
+            EXPECT_GT(S, 1.9L);
+            EXPECT_LT(S, 2.05L);
+        }
     }
 }
 

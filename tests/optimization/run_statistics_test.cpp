@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -135,6 +137,50 @@ TEST(ComparePolicies, IdenticalPoliciesDifferByExactlyNothing) {
     ASSERT_TRUE(lower);
     EXPECT_DOUBLE_EQ(lower->difference.estimate, -10);
     EXPECT_EQ(lower->text, "FP3 is cheaper than BS by 10.0 \u00b1 0.0 per period");
+}
+
+// Large figures keep their magnitude, whole; "cannot be told apart" only where the interval
+// holds 0, and no claim either way where the batches' double arithmetic overflowed.
+TEST(ComparisonText, SaysWhatTheIntervalSays) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double estimate;
+        double halfWidth;
+        const char* text;
+    } table[] = {
+        {-14.66, 0.93, "FP3 is cheaper than BS by 14.7 \u00b1 0.9 per period"},
+        {0.4, 0.5, "FP3 and BS cannot be told apart: FP3 costs +0.4 \u00b1 0.5 per period more"},
+        {3.0099e91, 6.088e91,
+         "FP3 and BS cannot be told apart: FP3 costs +3.010e+91 \u00b1 6.088e+91 per period more"},
+        {-1.4682e99, 4.593e95, "FP3 is cheaper than BS by 1.468e+99 \u00b1 4.593e+95 per period"},
+        {-2.7e199, inf,
+         "The difference of FP3 and BS in costs has no interval: its batch figures exceed the "
+         "range of their arithmetic"},
+        {5, nan,
+         "The difference of FP3 and BS in costs has no interval: its batch figures exceed the "
+         "range of their arithmetic"},
+    };
+    for (const auto& c : table) {
+        ConfidenceInterval difference;
+        difference.estimate = c.estimate;
+        difference.halfWidth = c.halfWidth;
+        EXPECT_EQ(ComparisonText(PolicyKind::FixedP3, PolicyKind::BaseStock, difference), c.text);
+    }
+}
+
+TEST(IntervalText, KeepsTheMagnitudeAndNamesAMissingInterval) {
+    const auto interval = [](double estimate, double halfWidth) {
+        ConfidenceInterval i;
+        i.estimate = estimate;
+        i.halfWidth = halfWidth;
+        return std::optional<ConfidenceInterval>(i);
+    };
+    EXPECT_EQ(IntervalText(interval(717.25, 5.125), 2), "717.25 \u00b1 5.12");
+    EXPECT_EQ(IntervalText(interval(4.340128e101, 1.2e99), 2), "4.340e+101 \u00b1 1.200e+99");
+    EXPECT_EQ(IntervalText(interval(7.91e199, std::numeric_limits<double>::infinity()), 2),
+              "7.910e+199 (no interval)");
+    EXPECT_EQ(IntervalText(std::nullopt, 2), "n/a");
 }
 
 // The optimization's results carry their precision beside the figures, which stay as they were:

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -27,6 +29,8 @@ struct TableCost {
         };
     }
 };
+
+constexpr Real kNoLimit = -std::numeric_limits<Real>::infinity();
 
 struct WideningCase {
     const char* name;
@@ -64,7 +68,7 @@ TEST(BracketSearch, WidensAgainstTheStartAndKeepsTheMiddle) {
         TableCost cost{c.x0, c.table, {}};
         Real point = c.x0;
         const BracketOutcome outcome =
-            BracketSearch(cost.Function(), point, 1000, 0.01L, c.expansionFactor);
+            BracketSearch(cost.Function(), point, 1000, 0.01L, c.expansionFactor, kNoLimit);
         EXPECT_FALSE(outcome.wideningBounded) << c.name;
         ASSERT_GE(cost.calls.size(), c.firstCalls.size()) << c.name;
         const std::vector<Real> first(cost.calls.begin(),
@@ -80,7 +84,7 @@ TEST(BracketSearch, EndsWithACallAtTheResult) {
         return (x - 700) * (x - 700);
     };
     Real point = 500;
-    BracketSearch(cost, point, 1000, 0.01L, 2);
+    BracketSearch(cost, point, 1000, 0.01L, 2, kNoLimit);
     EXPECT_EQ(calls.back(), point);
     // The relative test stops once the bracket is no wider than 1 % of the middle, about 7.
     EXPECT_NEAR(static_cast<double>(point), 700, 7);
@@ -90,7 +94,7 @@ TEST(BracketSearch, EndsWithACallAtTheResult) {
 TEST(BracketSearch, StopsAfterMaxSteps) {
     TableCost cost{100, {}, {}};
     Real point = 100;
-    BracketSearch(cost.Function(), point, 3, 0, 2);
+    BracketSearch(cost.Function(), point, 3, 0, 2, kNoLimit);
     // Start, right and left end, two probes per step, the final call.
     EXPECT_EQ(cost.calls.size(), 3u + 2 * 3 + 1);
 }
@@ -103,13 +107,31 @@ TEST(BracketSearch, BoundsTheWideningOfACostThatNeverRises) {
         return Real{5};
     };
     Real point = 100;
-    const BracketOutcome outcome = BracketSearch(cost, point, 1000, 0.01L, 2);
+    const BracketOutcome outcome = BracketSearch(cost, point, 1000, 0.01L, 2, kNoLimit);
     EXPECT_TRUE(outcome.wideningBounded);
     const std::size_t wideningCalls = 1 + 2 * (kMaxWideningRounds + 1);
     ASSERT_GT(calls.size(), wideningCalls);
     EXPECT_GT(calls[kMaxWideningRounds + 1], calls[kMaxWideningRounds]);  // the right end
     EXPECT_LT(calls[wideningCalls - 1], calls[wideningCalls - 2]);        // the left end
     EXPECT_TRUE(std::isfinite(point));
+}
+
+// Below the limit the cost is that at the limit plus a penalty too small to stop the widening
+// (as at costs of 1e100): the lower end stops at its first point below the limit.
+TEST(BracketSearch, StopsWideningBelowTheLowerLimit) {
+    std::vector<Real> calls;
+    const CostFunction cost = [&](Real x) {
+        calls.push_back(x);
+        return x < 0 ? 1000 - x / 1e6L : 1000 + x;
+    };
+    Real point = 100;
+    const BracketOutcome outcome = BracketSearch(cost, point, 1000, 0.01L, 2, 0);
+    EXPECT_FALSE(outcome.wideningBounded);
+    ASSERT_GE(calls.size(), 5u);
+    EXPECT_EQ(std::vector<Real>(calls.begin(), calls.begin() + 4),
+              (std::vector<Real>{100, 200, 50, -50}));
+    EXPECT_EQ(*std::min_element(calls.begin(), calls.end()), -50);
+    EXPECT_NEAR(static_cast<double>(point), 0, 0.02);
 }
 
 // Below the limit 0: the run at 0 plus 10 per unit below; one evaluation run per call.
