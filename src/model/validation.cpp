@@ -318,8 +318,34 @@ std::optional<std::string> ValidateSimulationSpeed(Real simulationSpeed) {
     return MessageOf(RefuseSimulationSpeed(simulationSpeed));
 }
 
+// Below this E[D] of demand in continuous units, the searches' absolute end at a bracket 0.01
+// wide comes before their relative end at 1 % of the middle, and their results depend on the
+// unit the demand is stated in: measured on the two-moment fit at s(D) / E[D] of 0, 0.04, 0.1,
+// 0.25, 1 and 3, L 1, 4 and 12, p 4, 19 and 99 (h 1), the costs at E[D] 0.9 lie up to 97 % away
+// from those at E[D] 1 scaled (FOQ, demand without variation), at 0.5 up to 48 % (s(D) 0.04
+// E[D]); at E[D] 1 every cost lies within 0.01 % of that at E[D] 100, scaled. Counts
+// (Poisson, negative binomial, observed whole numbers) have their unit and are not bound.
+constexpr Real kSmallestOptimizedMean = 1;
+
+Check OptimizedMean(const ModelInputs& in) {
+    const DemandChoice& demand = in.demand;
+    const std::string why =
+        " for the optimization: its searches of S and Q end at a width of 0.01, too coarse for "
+        "smaller demand; state demand in smaller units";
+    if (demand.kind == DemandKind::TwoMoment && in.meanDemand < kSmallestOptimizedMean)
+        return Refuse(InputField::MeanDemand, "must be at least 1" + why, in.meanDemand);
+    if (demand.kind == DemandKind::Empirical && !demand.observations->whole &&
+        demand.observations->mean < kSmallestOptimizedMean) {
+        return InputRefusal{InputField::MeanDemand,
+                            "The observed demand must average at least 1" + why + " (it averages " +
+                                ShownAsEntered(demand.observations->mean) + ")."};
+    }
+    return std::nullopt;
+}
+
 std::optional<InputRefusal> RefuseOptimizationInputs(const ModelInputs& in) {
     if (auto m = DemandAndLeadTime(in, kOptimizationLimits)) return m;
+    if (auto m = OptimizedMean(in)) return m;
     if (auto m = Costs(in)) return m;
     if (!(in.holdingCost > 0))
         return Refuse(InputField::HoldingCost, "must be greater than 0", in.holdingCost);

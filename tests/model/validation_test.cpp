@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "common/number_text.h"
 #include "design_time.h"
+#include "model/demand_choice.h"
 #include "model/inputs.h"
 
 namespace quendar {
@@ -166,6 +169,52 @@ TEST(ValidateOptimizationInputs, NeedsPositiveHoldingAndNonNegativePenalty) {
     EXPECT_EQ(ValidateOptimizationInputs(inputs)->rfind("p must not be negative", 0), 0u);
     inputs.penaltyCost = 0;
     EXPECT_FALSE(ValidateOptimizationInputs(inputs));
+}
+
+// Below E[D] 1 of demand in continuous units the searches' results depend on the unit; counts
+// keep theirs. The experiment takes any positive E[D].
+TEST(ValidateOptimizationInputs, NeedsDemandInUnitsTheSearchesResolve) {
+    const auto observed = [](std::vector<Real> values) {
+        return DemandChoice{DemandKind::Empirical,
+                            std::make_shared<const Observations>(MakeObservations(values)), "f"};
+    };
+    const struct {
+        const char* name;
+        DemandChoice demand;
+        Real mean;
+        Real sd;
+        const char* refusal;  // the start of the message, or nothing
+    } table[] = {
+        {"two-moment 0.99",
+         {},
+         0.99L,
+         0.99L,
+         "E[D] must be at least 1 for the optimization: its searches of S and Q end at a width "
+         "of 0.01, too coarse for smaller demand; state demand in smaller units (it reads "
+         "0.99)."},
+        {"without variation", {}, 0.5L, 0, "E[D] must be at least 1 for the optimization"},
+        {"two-moment 1", {}, 1, 1, nullptr},
+        {"poisson", {DemandKind::Poisson, nullptr, ""}, 0.05L, 0, nullptr},
+        {"negative binomial", {DemandKind::NegativeBinomial, nullptr, ""}, 0.5L, 1, nullptr},
+        {"observed decimals", observed({0.5L, 0.49L}), 0, 0,
+         "The observed demand must average at least 1 for the optimization"},
+        {"observed counts", observed({0, 0, 1}), 0, 0, nullptr},
+    };
+    for (const auto& c : table) {
+        ModelInputs inputs = kDesignTime;
+        inputs.demand = c.demand;
+        inputs.leadTime = 1;  // within the fixed-P3 rule's work on the lattice of decimals
+        inputs.meanDemand = c.demand.observations ? c.demand.observations->mean : c.mean;
+        inputs.sdDemand = c.demand.observations ? c.demand.observations->sd : c.sd;
+        const auto refusal = ValidateOptimizationInputs(inputs);
+        if (!c.refusal) {
+            EXPECT_FALSE(refusal) << c.name << ": " << *refusal;
+            continue;
+        }
+        ASSERT_TRUE(refusal) << c.name;
+        EXPECT_EQ(refusal->rfind(c.refusal, 0), 0u) << *refusal;
+        EXPECT_FALSE(ValidateExperimentInputs(inputs)) << c.name;
+    }
 }
 
 // Both actions refuse a negative cost with the same message, naming the same field.
