@@ -96,6 +96,7 @@ REFUSED = [
     ("optimize", {"demand": "gamma"}),
     ("optimize", {"demand": "empirical"}),
     ("optimize", {"demand_file": "/nonexistent/demand.csv"}),
+    ("optimize", {"demand": "poisson", "demand_file": "/nonexistent/demand.csv"}),
     ("optimize", {"grid": 1}),
     ("optimize", {"replications": "many"}),
     ("optimal", {"lead_time": 40}),
@@ -105,6 +106,7 @@ REFUSED = [
     ("sweep", {"lead_time": "1:0:1"}),
     ("sweep", {"demand": "gamma"}),
     ("sweep", {"jobs": 0}),
+    ("sweep", {"base_stock": "1,2"}),
 ]
 
 

@@ -14,7 +14,8 @@ same bits as quendar-cli. Every number of a result is a Real: a float, the doubl
 80-bit value, whose .text is the 21-digit text --json writes (the statistics, with ten digits,
 as written), from which the 80-bit value reads back exactly.
 
-Refused inputs raise ValueError with quendar-cli's message. The work runs with the GIL released;
+A floating-point fault ends the work early as on the command line, and the record says so
+under "fault". Refused inputs raise ValueError with quendar-cli's message. The work runs with the GIL released;
 Ctrl+C (KeyboardInterrupt) stops it within a moment.
 """
 
@@ -155,8 +156,8 @@ def sweep(*, jobs=None, progress=None, frame=None, **options):
     core); progress: called as progress(done, total) as rows come in.
 
     The rows in the order of the scenarios: with frame=None a pandas.DataFrame (the nested
-    members flattened, "BS.costs") when pandas is installed, else a list of dicts, one a row of
-    the .jsonl output; frame=False keeps the list.
+    members flattened, "BS.costs", as floats) when pandas is installed, else a list of dicts,
+    one a row of the .jsonl output; frame=False keeps the list, whose numbers keep their texts.
     """
     texts = _texts(options, _values_text)
     if isinstance(texts.get("demand"), (list, tuple)):
