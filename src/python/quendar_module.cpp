@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "common/json_reader.h"
-#include "common/json_writer.h"
 #include "experiment/experiment.h"
 #include "model/demand_choice.h"
 #include "model/input_fields.h"
@@ -32,12 +31,11 @@
 #include "model/validation.h"
 #include "optimal/optimal_run.h"
 #include "optimization/cost_grid.h"
-#include "optimization/optimizer.h"
+#include "optimization/optimum_checks.h"
 #include "optimization/replications.h"
 #include "report/experiment_output.h"
 #include "report/optimal_output.h"
 #include "report/optimization_json.h"
-#include "sweep/rows.h"
 #include "sweep/scenarios.h"
 #include "sweep/sweep.h"
 
@@ -239,54 +237,21 @@ py::object Optimize(const py::dict& options) {
     Keywords keywords("optimize", options);
     const ModelInputs inputs = ReadInputs(keywords, kOptimizationFields);
     if (const auto refusal = ValidateOptimizationInputs(inputs)) Refuse(*refusal);
-    const std::optional<int> intervals = ReadCount(keywords, "--grid", ValidateGridIntervals);
-    const std::optional<int> replications = ReadCount(
-        keywords, "--replications", [&](Real k) { return ValidateReplications(inputs, k); });
+    OptimumChecks checks;
+    checks.gridIntervals = ReadCount(keywords, "--grid", ValidateGridIntervals);
+    checks.replications = ReadCount(keywords, "--replications",
+                                    [&](Real k) { return ValidateReplications(inputs, k); });
     keywords.Finish();
 
-    // As `optimize --json` composes its document: the optimization, then, once every optimum is
-    // in, the grids and the out-of-sample check, and the fault that ended any of them.
     std::atomic<bool> stop{false};
-    bool cancelled = false;
-    std::string document;
+    OptimizationWithChecks run;
     RunOffGil(stop, [&] {
-        OptimizationCallbacks callbacks;
-        callbacks.stop = &stop;
-        const OptimizationOutcome outcome = RunOptimization(inputs, callbacks);
-        if (outcome.cancelled) {
-            cancelled = true;
-            return;
-        }
-        WorkCallbacks work;
-        work.stop = &stop;
-        std::optional<std::string> fault = outcome.fault;
-        const bool complete = !outcome.fault && outcome.results.size() == kPolicyCount;
-        json::Members members;
-        if (complete && intervals) {
-            const CostGridOutcome grid =
-                EvaluateCostGrids(inputs, outcome.results, *intervals, work);
-            if (grid.cancelled) {
-                cancelled = true;
-                return;
-            }
-            fault = grid.fault;
-            if (!grid.fault) members.Add("grid", CostGridJson(grid));
-        }
-        if (complete && !fault && replications) {
-            const ReplicationOutcome check =
-                RunReplications(inputs, outcome.results, *replications, work);
-            if (check.cancelled) {
-                cancelled = true;
-                return;
-            }
-            fault = check.fault;
-            if (!check.fault) members.Add("replications", ReplicationsJson(check));
-        }
-        if (fault && !outcome.fault) members.AddString("fault", *fault);
-        document = OptimizationDocument(inputs, outcome, members);
+        OptimumChecksCallbacks callbacks;
+        callbacks.optimization.stop = &stop;
+        run = RunOptimizationWithChecks(inputs, checks, callbacks);
     });
-    if (cancelled) RaiseStopped();
-    return Record(document);
+    if (run.Stopped()) RaiseStopped();
+    return Record(OptimizationDocument(inputs, run));
 }
 
 py::object Optimal(const py::dict& options) {
