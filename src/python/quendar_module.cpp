@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -44,14 +45,34 @@ namespace py = pybind11;
 namespace quendar::python {
 namespace {
 
+// The keyword of an option: --lead-time is lead_time.
+std::string KeywordOf(const char* option) {
+    std::string name(option + 2);
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
 // The keyword arguments of one call, as texts (numbers, names, paths), flags (bool) and
-// callables; each is taken once, and what is left over is refused as Python refuses an unknown
-// keyword.
+// callables, each taken once. A keyword the function does not know, those of its input fields
+// and the others it names, is refused at once, as Python refuses an unknown keyword.
 class Keywords {
   public:
-    Keywords(const char* function, const py::dict& given) : function_(function) {
-        for (const auto& [key, value] : given)
-            values_.emplace(py::cast<std::string>(key), py::reinterpret_borrow<py::object>(value));
+    Keywords(const char* function, const py::dict& given, std::span<const InputField> fields,
+             std::initializer_list<const char*> others)
+        : function_(function) {
+        for (const auto& [key, value] : given) {
+            const std::string name = py::cast<std::string>(key);
+            const bool known =
+                std::any_of(fields.begin(), fields.end(),
+                            [&](InputField f) { return KeywordOf(FieldInfo(f).option) == name; }) ||
+                std::any_of(others.begin(), others.end(),
+                            [&](const char* other) { return name == other; });
+            if (!known) {
+                throw py::type_error(std::string(function_) +
+                                     "() got an unexpected keyword argument '" + name + "'");
+            }
+            values_.emplace(name, py::reinterpret_borrow<py::object>(value));
+        }
     }
 
     std::optional<std::string> Text(const std::string& name) {
@@ -74,15 +95,6 @@ class Keywords {
     }
     std::optional<py::object> Object(const std::string& name) { return Take(name); }
 
-    // Refuses the keywords no one took.
-    void Finish() const {
-        if (!values_.empty()) {
-            throw py::type_error(std::string(function_) +
-                                 "() got an unexpected keyword argument '" +
-                                 values_.begin()->first + "'");
-        }
-    }
-
   private:
     std::optional<py::object> Take(const std::string& name) {
         const auto found = values_.find(name);
@@ -96,13 +108,6 @@ class Keywords {
     const char* function_;
     std::map<std::string, py::object> values_;
 };
-
-// The keyword of an option: --lead-time is lead_time.
-std::string KeywordOf(const char* option) {
-    std::string name(option + 2);
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
-}
 
 [[noreturn]] void Refuse(const std::string& message) { throw py::value_error(message); }
 
@@ -234,14 +239,14 @@ py::object Record(const std::string& document) {
 [[noreturn]] void RaiseStopped() { throw std::runtime_error("the work was stopped"); }
 
 py::object Optimize(const py::dict& options) {
-    Keywords keywords("optimize", options);
+    Keywords keywords("optimize", options, kOptimizationFields,
+                      {"demand", "demand_file", "demand_data", "grid", "replications"});
     const ModelInputs inputs = ReadInputs(keywords, kOptimizationFields);
     if (const auto refusal = ValidateOptimizationInputs(inputs)) Refuse(*refusal);
     OptimumChecks checks;
     checks.gridIntervals = ReadCount(keywords, "--grid", ValidateGridIntervals);
     checks.replications = ReadCount(keywords, "--replications",
                                     [&](Real k) { return ValidateReplications(inputs, k); });
-    keywords.Finish();
 
     std::atomic<bool> stop{false};
     OptimizationWithChecks run;
@@ -255,12 +260,12 @@ py::object Optimize(const py::dict& options) {
 }
 
 py::object Optimal(const py::dict& options) {
-    Keywords keywords("optimal", options);
+    Keywords keywords("optimal", options, kOptimizationFields,
+                      {"demand", "demand_file", "demand_data", "no_heuristics"});
     const ModelInputs inputs = ReadInputs(keywords, kOptimizationFields);
     if (const auto refusal = ValidateOptimizationInputs(inputs)) Refuse(*refusal);
     OptimalSettings settings;
     settings.heuristics = !keywords.Flag("no_heuristics");
-    keywords.Finish();
     const OptimalPlan plan = PlanOptimal(inputs, settings);
     if (plan.refusal) {
         std::string message = *plan.refusal;
@@ -284,13 +289,13 @@ py::object Optimal(const py::dict& options) {
 }
 
 py::object RunExperiment(const py::dict& options) {
-    Keywords keywords("experiment", options);
+    Keywords keywords("experiment", options, kModelFields,
+                      {"periods", "demand", "demand_file", "demand_data"});
     const ModelInputs inputs = ReadInputs(keywords, kModelFields);
     const InputFieldInfo& length = FieldInfo(InputField::SimulationLength);
     const std::string periodsText =
         keywords.Text(KeywordOf(length.option)).value_or(length.designTimeText);
     const Real periods = OptionNumber(length.option, periodsText);
-    keywords.Finish();
     if (const auto refusal = RefuseExperimentPeriods(periods, periodsText)) Refuse(*refusal);
     if (const auto refusal = ValidateExperimentInputs(inputs)) Refuse(*refusal);
 
@@ -327,7 +332,10 @@ py::object RunExperiment(const py::dict& options) {
 }
 
 py::object Sweep(const py::dict& options) {
-    Keywords keywords("sweep", options);
+    // The sweep's inputs: the model's fields and the experiment's periods.
+    Keywords keywords("sweep", options, kModelFields,
+                      {"periods", "demand", "demand_file", "scenarios", "optimal", "experiment",
+                       "jobs", "progress"});
     SweepRequest request = DesignTimeSweepRequest();
     const bool experiment = keywords.Flag("experiment");
     request.kind = experiment ? SweepKind::Experiment : SweepKind::Optimization;
@@ -349,7 +357,6 @@ py::object Sweep(const py::dict& options) {
         jobs = static_cast<std::size_t>(std::stoi(*text));
     }
     std::optional<py::object> progress = keywords.Object("progress");
-    keywords.Finish();
 
     std::optional<PreparedSweep> prepared;
     try {
