@@ -1,6 +1,6 @@
 """The cost of the Python module against quendar-cli for the same work: the seconds of a call of
-quendar.optimize (and quendar.experiment) over those of the command line's run, best of several
-runs each, as a ratio. Below 1 the module is the faster way (no process to start, no JSON to
+quendar.optimize (and quendar.experiment) over those of the command line's run, the least of
+nine runs each, as a ratio. Below 1 the module is the faster way (no process to start, no JSON to
 print and parse).
 
     PYTHONPATH=build/python python3 bench/python_overhead.py [path/to/quendar-cli]
@@ -14,7 +14,8 @@ import time
 
 import quendar
 
-REPEATS = 5
+# Rounds of one run of each, alternating, so that a change in the machine's load meets both.
+ROUNDS = 9
 
 # Small work, where the overhead weighs most: an optimization of a small system and a short
 # experiment of the design-time inputs.
@@ -24,12 +25,14 @@ WORK = [
 ]
 
 
-def best_seconds(run):
-    best = float("inf")
-    for _ in range(REPEATS):
-        start = time.perf_counter()
-        run()
-        best = min(best, time.perf_counter() - start)
+def best_seconds(first, second):
+    """The least seconds of each of two pieces of work over ROUNDS rounds of one run each."""
+    best = [float("inf"), float("inf")]
+    for _ in range(ROUNDS):
+        for i, run in enumerate((first, second)):
+            start = time.perf_counter()
+            run()
+            best[i] = min(best[i], time.perf_counter() - start)
     return best
 
 
@@ -51,8 +54,7 @@ def main():
         def module_run():
             getattr(quendar, command)(**options, **extra)
 
-        module = best_seconds(module_run)
-        command_line = best_seconds(cli_run)
+        module, command_line = best_seconds(module_run, cli_run)
         print(f"{command:<12}{module:>12.4f}{command_line:>15.4f}{module / command_line:>9.3f}")
 
 
