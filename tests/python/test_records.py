@@ -1,8 +1,8 @@
 """The module's records are quendar-cli's --json records, value for value, and its refusals are
 quendar-cli's messages."""
 
-import json
 import math
+import pickle
 
 import pytest
 
@@ -80,6 +80,12 @@ def test_sweep_rows_are_the_command_lines_rows(tmp_path):
     assert [done for done, _ in calls] == sorted(set(done for done, _ in calls))
 
 
+def _text_of_float(x):
+    """The 21 digits of a number's float, as the module reads an input given as that float."""
+    return quendar.experiment(base_stock=float(x), periods=1, arrays=False)[
+        "inputs"]["baseStock"].text
+
+
 def _refusal(command, options):
     done = run_cli(command, *cli_arguments(options), check=False)
     assert done.returncode == 2, done.stderr
@@ -118,13 +124,13 @@ def test_refused_inputs_raise_the_command_lines_message(command, options):
     assert str(refused.value) == _refusal(command, options)
 
 
-def test_real_keeps_its_text_through_a_pickle():
-    import pickle
+def test_a_real_keeps_its_80_bits_through_a_pickle_and_back_as_an_input():
     record = quendar.experiment(periods=5, arrays=False)
     x = record["policies"]["BS"]["costSum"]
+    # A value no double holds: its float would read back as other digits.
+    assert _text_of_float(x) != x.text
     again = pickle.loads(pickle.dumps(x))
     assert (type(again), float(again), again.text) == (quendar.Real, float(x), x.text)
     # Given back, a Real is read from its text, not from its float.
     assert quendar.experiment(base_stock=x, periods=1, arrays=False)["inputs"]["baseStock"].text \
         == x.text
-    assert json.loads(x.text) == pytest.approx(float(x))
