@@ -38,9 +38,8 @@ int Run(const ExperimentOptions& o, const StopOnSignals& stop) {
     ApplyDemandOptions(o.demand, o.scenarioRead, inputs);
     const std::string& periodsText = o.texts[InputField::SimulationLength];
     const Real periods = ParseOptionNumber("--periods", periodsText);
-    if (!IsExperimentPeriods(periods)) {
-        std::fprintf(stderr, "--periods must be a whole number from 1 to 10000000 (it reads %s).\n",
-                     periodsText.c_str());
+    if (const auto refusal = RefuseExperimentPeriods(periods, periodsText)) {
+        std::fprintf(stderr, "%s\n", refusal->c_str());
         return kExitRefused;
     }
     if (const auto message = ValidateExperimentInputs(inputs)) {

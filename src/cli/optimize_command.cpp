@@ -8,7 +8,6 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "common/json_writer.h"
 #include "console/options.h"
 #include "console/output.h"
 #include "console/progress.h"
@@ -18,6 +17,7 @@
 #include "model/validation.h"
 #include "optimization/cost_grid.h"
 #include "optimization/optimizer.h"
+#include "optimization/optimum_checks.h"
 #include "optimization/replications.h"
 #include "report/demand_output.h"
 #include "report/optimization_json.h"
@@ -54,16 +54,12 @@ int CheckedCount(const std::string& option, const std::string& text,
     return static_cast<int>(count);
 }
 
-// The progress of the work after the optimization on the progress line, "<what> <done> of
-// <total>"; the signals' flag stops it.
-WorkCallbacks WorkProgress(ProgressLine& progress, const std::string& what,
-                           const StopOnSignals& stop) {
-    WorkCallbacks callbacks;
-    callbacks.stop = &stop.Flag();
-    callbacks.onProgress = [&progress, what](int done, int total) {
+// The progress of a check after the optimization on the progress line, "<what> <done> of
+// <total>".
+std::function<void(int, int)> CheckProgress(ProgressLine& progress, const std::string& what) {
+    return [&progress, what](int done, int total) {
         progress.Set(what + " " + std::to_string(done) + " of " + std::to_string(total));
     };
-    return callbacks;
 }
 
 void RunOptimizeCommand(const OptimizeOptions& options, const StopOnSignals& stop) {
@@ -73,37 +69,50 @@ void RunOptimizeCommand(const OptimizeOptions& options, const StopOnSignals& sto
         std::cerr << *refusal << std::endl;
         throw CLI::RuntimeError(kExitRefused);
     }
-    std::optional<int> gridIntervals;
+    OptimumChecks checks;
     if (options.gridGiven) {
-        gridIntervals = CheckedCount("--grid", options.gridIntervals, ValidateGridIntervals);
+        checks.gridIntervals = CheckedCount("--grid", options.gridIntervals, ValidateGridIntervals);
     }
-    std::optional<int> replications;
     if (options.replicationsGiven) {
-        replications = CheckedCount("--replications", options.replications,
-                                    [&](Real k) { return ValidateReplications(inputs, k); });
+        checks.replications = CheckedCount("--replications", options.replications,
+                                           [&](Real k) { return ValidateReplications(inputs, k); });
     }
 
     ProgressLine progress(isatty(STDERR_FILENO) != 0, true);
-    OptimizationCallbacks callbacks;
-    callbacks.stop = &stop.Flag();
-    callbacks.onProgress = [&progress](const OptimizationProgress& p) {
+    OptimumChecksCallbacks callbacks;
+    callbacks.optimization.stop = &stop.Flag();
+    callbacks.optimization.onProgress = [&progress](const OptimizationProgress& p) {
         progress.Set("Searching " + std::string(PolicyName(p.policy)) +
                      " (evaluation runs: " + std::to_string(p.evaluationRuns) + ")");
     };
+    callbacks.onGridProgress = CheckProgress(progress, "Cost grid: evaluation run");
+    callbacks.onReplicationProgress = CheckProgress(progress, "Out-of-sample check: replication");
     const bool plain = !options.json && !options.searchCsv;
-    // The plain table goes out a row at a time as the searches end, the rest once all have.
+    // The plain table goes out a row at a time as the searches end, each check's lines as it
+    // ends, the rest once all have.
+    callbacks.onOptimization = [&](const OptimizationOutcome& outcome) {
+        progress.Clear();
+        if (plain && !outcome.cancelled) WriteToStandardOutput(PrecisionText(outcome));
+    };
+    callbacks.onGrid = [&](const CostGridOutcome& grid) {
+        progress.Clear();
+        if (plain && !grid.cancelled) WriteToStandardOutput(CostGridText(grid));
+    };
+    callbacks.onReplications = [&](const ReplicationOutcome& check) {
+        progress.Clear();
+        if (plain && !check.cancelled) WriteToStandardOutput(ReplicationsText(check));
+    };
     if (plain) {
         WriteToStandardOutput(DemandText(inputs).value_or("") + ResultTableHeader());
-        callbacks.onResult = [&progress](const PolicyResult& result) {
+        callbacks.optimization.onResult = [&progress](const PolicyResult& result) {
             progress.Clear();
             WriteToStandardOutput(ResultTableRow(result));
         };
     }
 
-    const OptimizationOutcome outcome = RunOptimization(inputs, callbacks);
-    progress.Clear();
-    if (outcome.cancelled) {
-        const std::size_t searched = std::min(outcome.results.size(), kPolicyCount - 1);
+    const OptimizationWithChecks run = RunOptimizationWithChecks(inputs, checks, callbacks);
+    if (run.optimization.cancelled) {
+        const std::size_t searched = std::min(run.optimization.results.size(), kPolicyCount - 1);
         std::cerr << stop.Stopped() << " during the " << PolicyName(kPolicies[searched])
                   << " search; "
                   << (plain ? "the rows written are those of the searches finished."
@@ -111,50 +120,22 @@ void RunOptimizeCommand(const OptimizeOptions& options, const StopOnSignals& sto
                   << std::endl;
         throw CLI::RuntimeError(stop.StoppedStatus());
     }
-    if (plain) WriteToStandardOutput(PrecisionText(outcome));
-
-    // The grids and the out-of-sample check, once every optimum is in.
-    const auto stopped = [&](const char* work) {
-        std::cerr << stop.Stopped() << " during the " << work << "; "
+    if (run.stoppedCheck) {
+        std::cerr << stop.Stopped() << " during the " << run.stoppedCheck << "; "
                   << (plain ? "the lines written are those of the work finished."
                             : "nothing was written.")
                   << std::endl;
         throw CLI::RuntimeError(stop.StoppedStatus());
-    };
-    std::optional<std::string> fault = outcome.fault;
-    const bool complete = !outcome.fault && outcome.results.size() == kPolicyCount;
-    json::Members members;
-    std::string gridRows;
-    if (complete && gridIntervals) {
-        const CostGridOutcome grid =
-            EvaluateCostGrids(inputs, outcome.results, *gridIntervals,
-                              WorkProgress(progress, "Cost grid: evaluation run", stop));
-        progress.Clear();
-        if (grid.cancelled) stopped("cost grid");
-        fault = grid.fault;
-        if (plain) WriteToStandardOutput(CostGridText(grid));
-        if (!grid.fault) members.Add("grid", CostGridJson(grid));
-        gridRows = CostGridCsvRows(grid);
     }
-    if (complete && !fault && replications) {
-        const ReplicationOutcome check =
-            RunReplications(inputs, outcome.results, *replications,
-                            WorkProgress(progress, "Out-of-sample check: replication", stop));
-        progress.Clear();
-        if (check.cancelled) stopped("out-of-sample check");
-        fault = check.fault;
-        if (plain) WriteToStandardOutput(ReplicationsText(check));
-        if (!check.fault) members.Add("replications", ReplicationsJson(check));
-    }
-    if (fault && !outcome.fault) members.AddString("fault", *fault);
 
     if (options.json) {
-        WriteToStandardOutput(OptimizationDocument(inputs, outcome, members));
+        WriteToStandardOutput(OptimizationDocument(inputs, run));
     } else if (options.searchCsv) {
-        WriteToStandardOutput(SearchCsv(outcome) + gridRows);
+        WriteToStandardOutput(SearchCsv(run.optimization) +
+                              (run.grid ? CostGridCsvRows(*run.grid) : std::string()));
     }
-    if (fault) {
-        std::cerr << *fault << std::endl;
+    if (run.fault) {
+        std::cerr << *run.fault << std::endl;
         throw CLI::RuntimeError(kExitFault);
     }
 }

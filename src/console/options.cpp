@@ -7,8 +7,9 @@
 namespace quendar::console {
 
 Real ParseOptionNumber(const std::string& option, const std::string& text) {
-    const std::optional<Real> value = ReadWholeNumber(text);
-    if (!value) throw CLI::ValidationError(option, "'" + text + "' is not a number");
+    std::string refusal;
+    const std::optional<Real> value = ReadOptionNumber(text, &refusal);
+    if (!value) throw CLI::ValidationError(option, refusal);
     return *value;
 }
 
@@ -86,39 +87,16 @@ void AddDemandOptions(CLI::App& command, DemandOptions& options) {
         ->check(FileName());
 }
 
-namespace {
-
-[[noreturn]] void Refuse(const std::string& message) {
-    std::cerr << message << std::endl;
-    throw CLI::RuntimeError(kExitRefused);
-}
-
-}  // namespace
-
 void ApplyDemandOptions(const DemandOptions& options, const std::optional<ScenarioTexts>& scenario,
                         ModelInputs& inputs) {
     if (scenario) inputs.demand = scenario->demand;
-    if (!options.demand.empty()) {
-        const std::optional<DemandKind> kind = DemandKindNamed(options.demand);
-        if (!kind) {
-            Refuse("--demand: '" + options.demand + "' is no distribution of demand: it is " +
-                   DemandKindNames() + ".");
-        }
-        inputs.demand = {*kind, nullptr, {}};
-        if (*kind == DemandKind::Empirical && options.file.empty())
-            Refuse("--demand empirical needs the observations: --demand-file FILE.");
+    const auto refusal = ApplyDemandRequest(
+        options.demand, !options.file.empty(),
+        [&options] { return ReadObservationsFile(options.file); }, options.file, inputs);
+    if (refusal) {
+        std::cerr << *refusal << std::endl;
+        throw CLI::RuntimeError(kExitRefused);
     }
-    if (!options.file.empty()) {
-        if (inputs.demand.kind != DemandKind::Empirical && !options.demand.empty()) {
-            Refuse("--demand-file gives observed demand, --demand empirical, not " +
-                   options.demand + ".");
-        }
-        const ObservationsReading reading = ReadObservationsFile(options.file);
-        if (!reading.observations) Refuse(reading.error);
-        inputs.demand = {DemandKind::Empirical,
-                         std::make_shared<const Observations>(*reading.observations), options.file};
-    }
-    CompleteDemandInputs(inputs);
 }
 
 CLI::ValidationError RefusedOption(const SweepRefused& refused) {

@@ -1,10 +1,9 @@
 #include "console/sweep_options.h"
 
-#include <charconv>
-#include <limits>
 #include <string>
 
 #include "console/options.h"
+#include "sweep/sweep.h"
 
 namespace quendar::console {
 namespace {
@@ -14,15 +13,7 @@ namespace {
 // full.
 const CLI::Validator& JobCount() {
     static const CLI::Validator check(
-        [](const std::string& text) {
-            int jobs = 0;
-            const char* end = text.data() + text.size();
-            const auto [last, error] = std::from_chars(text.data(), end, jobs);
-            if (error == std::errc() && last == end && jobs >= 1) return std::string();
-            return "must be a whole number from 1 to " +
-                   std::to_string(std::numeric_limits<int>::max()) + " (it reads \"" + text + "\")";
-        },
-        "");
+        [](const std::string& text) { return RefuseJobCount(text).value_or(std::string()); }, "");
     return check;
 }
 

@@ -9,4 +9,10 @@ std::optional<Real> ReadWholeNumber(std::string_view text) {
     return ReadNumber(text);
 }
 
+std::optional<Real> ReadOptionNumber(std::string_view text, std::string* refusal) {
+    std::optional<Real> value = ReadWholeNumber(text);
+    if (!value && refusal) *refusal = "'" + std::string(text) + "' is not a number";
+    return value;
+}
+
 }  // namespace quendar

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/real.h"
@@ -117,5 +118,9 @@ inline constexpr auto kModelFields = input_fields_detail::SelectedFields<false>(
 // A field's text read strictly: the number ReadNumber gives when the whole text, blanks around it
 // apart, is one number; nothing otherwise ("", "abc", "1,5", "12abc").
 std::optional<Real> ReadWholeNumber(std::string_view text);
+
+// An option's value read as ReadWholeNumber does, or the message that refuses it, which follows
+// the option's name: "'abc' is not a number".
+std::optional<Real> ReadOptionNumber(std::string_view text, std::string* refusal);
 
 }  // namespace quendar

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "common/real.h"
 #include "model/demand_choice.h"
@@ -33,6 +36,15 @@ std::int32_t RoundedLeadTime(Real leadTime);
 // observed demand both are those of the observations; the two-moment fit and negative binomial
 // demand keep what was entered.
 void CompleteDemandInputs(ModelInputs& inputs);
+
+// The demand a command asks for, into `inputs`: `name` the distribution's name (empty: none
+// named), and with `observed` the observations of observed demand, which `read` reads and
+// `source` names (the command line's --demand-file FILE). Then CompleteDemandInputs. Returns the
+// message that refuses them (an unknown name, observations without empirical or the reverse,
+// observations that cannot be used), `inputs` unchanged then.
+std::optional<std::string> ApplyDemandRequest(const std::string& name, bool observed,
+                                              const std::function<ObservationsReading()>& read,
+                                              const std::string& source, ModelInputs& inputs);
 
 // The lower limit of every order and of the order quantity the search may choose.
 inline constexpr Real kOrderFloor = 0;

@@ -198,4 +198,13 @@ std::string OptimizationDocument(const ModelInputs& inputs, const OptimizationOu
     return document.Block(2) + "\n";
 }
 
+std::string OptimizationDocument(const ModelInputs& inputs, const OptimizationWithChecks& run) {
+    json::Members more;
+    if (run.grid && !run.grid->fault) more.Add("grid", CostGridJson(*run.grid));
+    if (run.replications && !run.replications->fault)
+        more.Add("replications", ReplicationsJson(*run.replications));
+    if (run.fault && !run.optimization.fault) more.AddString("fault", *run.fault);
+    return OptimizationDocument(inputs, run.optimization, more);
+}
+
 }  // namespace quendar

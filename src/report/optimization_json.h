@@ -9,6 +9,7 @@
 #include "model/inputs.h"
 #include "optimization/cost_grid.h"
 #include "optimization/optimizer.h"
+#include "optimization/optimum_checks.h"
 #include "optimization/replications.h"
 #include "optimization/run_statistics.h"
 
@@ -42,5 +43,10 @@ std::string ReplicationsJson(const ReplicationOutcome& outcome);
 // fault).
 std::string OptimizationDocument(const ModelInputs& inputs, const OptimizationOutcome& outcome,
                                  const json::Members& more = {});
+
+// The same for an optimization with the checks of its optima: after the comparisons the grids
+// ("grid") and the out-of-sample check ("replications") that ran without a fault, and the fault
+// that ended a check.
+std::string OptimizationDocument(const ModelInputs& inputs, const OptimizationWithChecks& run);
 
 }  // namespace quendar

@@ -24,8 +24,9 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 }
 
 Real OptionNumber(const std::string& option, const std::string& text) {
-    const std::optional<Real> value = ReadWholeNumber(text);
-    if (!value) throw SweepRefused(option, "'" + text + "' is not a number");
+    std::string refusal;
+    const std::optional<Real> value = ReadOptionNumber(text, &refusal);
+    if (!value) throw SweepRefused(option, refusal);
     return *value;
 }
 
@@ -328,6 +329,11 @@ std::optional<RowFormat> FormatOfPath(const std::string& path) {
     if (endsWith(".csv")) return RowFormat::Csv;
     if (endsWith(".jsonl")) return RowFormat::JsonLines;
     return std::nullopt;
+}
+
+std::optional<std::string> RefuseExperimentPeriods(Real periods, const std::string& text) {
+    if (IsExperimentPeriods(periods)) return std::nullopt;
+    return "--periods must be a whole number from 1 to 10000000 (it reads " + text + ").";
 }
 
 }  // namespace quendar

@@ -114,4 +114,8 @@ inline bool IsExperimentPeriods(Real periods) {
     return periods >= 1 && periods <= kMaxExperimentPeriods && periods == std::trunc(periods);
 }
 
+// The message that refuses the experiment's --periods read from `text`; nothing when they are
+// IsExperimentPeriods.
+std::optional<std::string> RefuseExperimentPeriods(Real periods, const std::string& text);
+
 }  // namespace quendar

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -123,6 +125,12 @@ SweepCosts CostsOfRows(const PreparedSweep& sweep, const std::map<std::size_t, s
 }
 
 SweepRun RunSweep(const PreparedSweep& sweep, RowSink& sink, const SweepWork& work) {
+    return RunSweep(
+        sweep, [&sink](std::size_t number, const std::string& row) { sink.Write(number, row); },
+        work);
+}
+
+SweepRun RunSweep(const PreparedSweep& sweep, const RowWriter& write, const SweepWork& work) {
     const std::vector<const SweepScenario*>& todo = sweep.todo;
     const std::size_t jobs = std::min<std::size_t>(std::max<std::size_t>(work.jobs, 1),
                                                    std::max<std::size_t>(todo.size(), 1));
@@ -139,7 +147,7 @@ SweepRun RunSweep(const PreparedSweep& sweep, RowSink& sink, const SweepWork& wo
             const std::string row = ScenarioRow(sweep.layout, *todo[i], outcome);
             std::lock_guard lock(mutex);
             try {
-                sink.Write(todo[i]->number, row);
+                write(todo[i]->number, row);
                 run.costs[todo[i]->number] = OptimalCosts(outcome);
             } catch (const OutputFailed& e) {
                 run.failure = e.what();
@@ -153,6 +161,15 @@ SweepRun RunSweep(const PreparedSweep& sweep, RowSink& sink, const SweepWork& wo
     for (std::size_t w = 0; w < jobs; ++w) workers.emplace_back(worker);
     for (std::thread& w : workers) w.join();
     return run;
+}
+
+std::optional<std::string> RefuseJobCount(const std::string& text) {
+    int jobs = 0;
+    const char* end = text.data() + text.size();
+    const auto [last, error] = std::from_chars(text.data(), end, jobs);
+    if (error == std::errc() && last == end && jobs >= 1) return std::nullopt;
+    return "must be a whole number from 1 to " + std::to_string(std::numeric_limits<int>::max()) +
+           " (it reads \"" + text + "\")";
 }
 
 SweepPlot PlotOfSweep(const PreparedSweep& sweep, const SweepCosts& costs) {

@@ -68,6 +68,15 @@ struct SweepRun {
 
 SweepRun RunSweep(const PreparedSweep& sweep, RowSink& sink, const SweepWork& work);
 
+// The same with each row handed to `write`, one at a time, with its scenario's number; a write
+// that throws OutputFailed ends the work as a failed row of the sink does.
+using RowWriter = std::function<void(std::size_t number, const std::string& row)>;
+SweepRun RunSweep(const PreparedSweep& sweep, const RowWriter& write, const SweepWork& work);
+
+// The message that refuses the text of --jobs, the threads a sweep runs at once: any whole number
+// an int holds from 1; nothing when it is one.
+std::optional<std::string> RefuseJobCount(const std::string& text);
+
 // One line of a panel: a policy's name and its points (x, y).
 struct PlotLine {
     std::string name;
