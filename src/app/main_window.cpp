@@ -284,12 +284,41 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+// "Stop", Ctrl+Q and the window's own close all come here. Work that a close would lose (all but
+// the automatic run, which the experiment's periods already show) is stopped only when the user
+// says so; declined, the window stays and the work goes on.
 void MainWindow::closeEvent(QCloseEvent* event) {
+    const QString work = runningWork();
+    if (!work.isEmpty() && !confirmStop(work)) {
+        event->ignore();
+        return;
+    }
     if (rememberGeometry) QSettings().setValue(QStringLiteral("geometry"), saveGeometry());
     if (windowState.simulationRunning) run->end(true);
     optimization->abandon();
     optimal->abandon();
+    results->abandon();
     QMainWindow::closeEvent(event);
+}
+
+QString MainWindow::runningWork() const {
+    if (optimization->running()) return tr("An optimization");
+    if (optimal->running()) return tr("The computation of the optimal policy");
+    return results->runningWork();
+}
+
+bool MainWindow::confirmStop(const QString& work) {
+    QMessageBox box(QMessageBox::Question, ProgramName(),
+                    tr("%1 is running. Stop it and quit?").arg(work),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("ConfirmQuit"));
+    box.button(QMessageBox::Yes)->setText(tr("Stop and quit"));
+    box.button(QMessageBox::No)->setText(tr("Keep working"));
+    // Enter or Space on the box keeps the work: losing it takes a deliberate choice.
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    FitTitle(box);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void MainWindow::guarded(const std::function<void()>& handler) {

@@ -97,7 +97,19 @@ class MainWindow : public QMainWindow {
     void computeOptimal();
     void quit();
     void endWork();  // Esc: cancels the optimization or the optimal policy, or ends the run
+    // The rule's end of the experiment: the window's creation, the focus leaving "Optimize
+    // parameters" or "Simulation", the end of an automatic run, a scenario opened.
     void needInitiation();
+    // An input field's text changed: the experiment needs initiation while any value differs.
+    void inputsEdited();
+    bool inputsChanged() const;
+    // Decides whether the experiment needs initiation and says where it stands beside the buttons.
+    void showExperimentState();
+    // The running work a close would lose, as the question names it ("An optimization"); empty
+    // when there is none.
+    QString runningWork() const;
+    // Asks whether to stop that work and quit; true when the user says so.
+    bool confirmStop(const QString& work);
 
     // Runs a handler so that no exception leaves it: one would end the program from a slot.
     void guarded(const std::function<void()>& handler);
@@ -123,6 +135,11 @@ class MainWindow : public QMainWindow {
     bool refusalMovesFocus = false;
     bool rememberGeometry = false;
     std::string traceCsv;  // the CSV lines of the current experiment's periods
+    // The inputs the experiment was initiated with, as read; whether the rule has ended it since;
+    // the last period it showed (-1 before the first).
+    std::optional<ModelInputs> initiatedInputs;
+    bool experimentEnded = true;
+    std::int64_t shownPeriod = -1;
 
     WindowControls ui;
     std::unique_ptr<SimulationRun> run;

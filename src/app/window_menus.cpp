@@ -39,7 +39,9 @@ void WindowMenus::buildFileMenu() {
     recentMenu = file->addMenu(tr("Recent scenarios"));
     recentMenu->setObjectName(QStringLiteral("RecentMenu"));
     file->addSeparator();
-    add(file, QStringLiteral("QuitAction"), tr("&Quit"), QKeySequence::Quit, handlers.quit);
+    // Ctrl+Q itself: the platform's standard Quit keys are empty on some platforms.
+    add(file, QStringLiteral("QuitAction"), tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+        handlers.quit);
 }
 
 void WindowMenus::buildExportMenu(QMenu* file) {
