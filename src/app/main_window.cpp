@@ -41,10 +41,15 @@ MainWindow::MainWindow(QWidget* parent)
     buildMenus();
     connectControls();
 
-    // The design size, within the screen's available room (a 1366 x 768 screen included).
-    QSize size(1126, 855);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableSize() - QSize(16, 40));
+    // The comfortable size where the screen has room for it and its frame; otherwise the whole
+    // screen (a 1366 x 768 screen, or 150 % scaling), the window scrolling what does not fit.
+    const QSize comfortable(1126, 855);
+    QSize size = comfortable;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize room = screen->availableSize() - QSize(16, 40);
+        size = size.boundedTo(room);
+        if (size != comfortable) setWindowState(QWidget::windowState() | Qt::WindowMaximized);
+    }
     resize(size);
     needInitiation();
 }

@@ -170,15 +170,24 @@ void WindowFilesTest::chartsExportAsPngAndSvg() {
     PolicyChart* c = chart(2);
     const QString png = folder.filePath("chart.png");
     const QString svg = folder.filePath("chart.svg");
-    QVERIFY(c->savePng(png));
-    QVERIFY(c->saveSvg(svg));
-    const QImage image(png);
-    QCOMPARE(image.size(), c->grab().size());
-    QFile file(svg);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray content = file.readAll();
-    QVERIFY(content.contains("<svg"));
-    QVERIFY(content.contains("FOQ policy"));
+    // The exports have the report's size whatever the window's, every label whole.
+    for (const QSize size : {QSize(1024, 700), QSize(1920, 1080)}) {
+        window->resize(size);
+        QCoreApplication::processEvents();
+        const QSize shown = c->size();
+        QVERIFY(c->savePng(png));
+        QVERIFY(c->saveSvg(svg));
+        QCOMPARE(QImage(png).size(), QSize(1600, 900));
+        QFile file(svg);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString content = QString::fromUtf8(file.readAll());
+        QVERIFY(content.contains("<svg"));
+        QVERIFY(content.contains("viewBox=\"0 0 800 450\""));
+        QVERIFY(content.contains("FOQ policy"));
+        QVERIFY2(!content.contains(QChar(0x2026)) && !content.contains("..."),
+                 "an elided label in the SVG");
+        QCOMPARE(c->size(), shown);  // the chart on the screen as it was
+    }
     QVERIFY(!c->savePng(folder.filePath("missing/chart.png")));
 }
 
