@@ -33,7 +33,9 @@ namespace quendar {
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent), messageSink([this](const QString& text) {
-          QMessageBox::warning(this, windowTitle(), text);
+          QMessageBox box(QMessageBox::Warning, ProgramName(), text, QMessageBox::Ok, this);
+          FitTitle(box);
+          box.exec();
       }) {
     setWindowTitle(tr("Quendar model"));
     ui.setupUi(this);
@@ -237,11 +239,11 @@ void MainWindow::connectControls() {
     // The optimal policy's line belongs to the inputs it was computed for.
     const auto optimalStale = [this] { optimal->clearLine(); };
     for (QLineEdit* field : ui.inputs->demandAndCostFields()) {
-        connect(field, &QLineEdit::textChanged, this, [this] { needInitiation(); });
+        connect(field, &QLineEdit::textChanged, this, [this] { inputsEdited(); });
         connect(field, &QLineEdit::textChanged, ui.policyTable, &PolicyTable::markAllStale);
         connect(field, &QLineEdit::textChanged, this, optimalStale);
     }
-    connect(ui.policyTable, &PolicyTable::parameterChanged, this, [this] { needInitiation(); });
+    connect(ui.policyTable, &PolicyTable::parameterChanged, this, [this] { inputsEdited(); });
     // The averages of an experiment belong to the inputs it was initiated with.
     const auto averagesStale = [this] {
         for (PolicyPanel* p : ui.panels) {
@@ -254,7 +256,7 @@ void MainWindow::connectControls() {
         connect(field, &QLineEdit::textChanged, this, averagesStale);
     connect(ui.policyTable, &PolicyTable::parameterChanged, this, averagesStale);
     DemandInput* demand = ui.inputs->demand();
-    connect(demand, &DemandInput::changed, this, [this] { needInitiation(); });
+    connect(demand, &DemandInput::changed, this, [this] { inputsEdited(); });
     connect(demand, &DemandInput::changed, ui.policyTable, &PolicyTable::markAllStale);
     connect(demand, &DemandInput::changed, this, averagesStale);
     connect(demand, &DemandInput::changed, this, optimalStale);
@@ -360,7 +362,38 @@ void MainWindow::endWork() {
     }
 }
 
-void MainWindow::needInitiation() { windowState.needsInitiation = true; }
+void MainWindow::needInitiation() {
+    experimentEnded = true;
+    showExperimentState();
+}
+
+// An edit is a change only when it leaves a value other than the experiment was initiated with:
+// typing a digit and deleting it again changes nothing.
+void MainWindow::inputsEdited() { showExperimentState(); }
+
+bool MainWindow::inputsChanged() const {
+    if (!initiatedInputs) return false;
+    ModelInputs current;
+    return ui.inputs->readExperimentInputs(current).has_value() || !(current == *initiatedInputs);
+}
+
+void MainWindow::showExperimentState() {
+    const bool changed = inputsChanged();
+    windowState.needsInitiation = !windowState.experiment || experimentEnded || changed;
+    QString text;
+    if (!windowState.experiment) {
+        text = tr("No experiment yet — Initiate to start");
+    } else if (changed) {
+        text = tr("Inputs changed — Initiate to start again");
+    } else if (experimentEnded) {
+        text = tr("Experiment ended — Initiate to start again");
+    } else if (shownPeriod < 0) {
+        text = tr("Experiment initiated — Next period or Simulation to go on");
+    } else {
+        text = tr("Experiment: period %1").arg(shownPeriod);
+    }
+    ui.experimentState->setText(text);
+}
 
 void MainWindow::quit() { close(); }
 
@@ -439,9 +472,12 @@ void MainWindow::initiateExperiment() {
         return;
     }
     windowState.experiment = std::move(experiment);
+    initiatedInputs = modelInputs;
+    experimentEnded = false;
+    shownPeriod = -1;
     traceCsv.clear();
-    windowState.needsInitiation = false;
     resetExperimentDisplay(*windowState.experiment);
+    showExperimentState();
 }
 
 void MainWindow::nextPeriod() {
@@ -481,6 +517,9 @@ bool MainWindow::advanceAndShow() {
     const PeriodOutcome outcome = AdvanceOnePeriod(*windowState.experiment);
     for (const PolicyPeriodView& view : outcome.views) traceCsv += TraceCsvRow(view);
     for (const PolicyPeriodView& view : outcome.views) panel(view.kind)->showPeriod(view);
+    if (!outcome.views.empty())
+        shownPeriod = static_cast<std::int64_t>(outcome.views.front().period);
+    showExperimentState();
     if (outcome.fault) {
         showMessage(FromStd(*outcome.fault));
         return false;

@@ -1,11 +1,13 @@
-// The period-by-period experiment and its automatic run: when it needs initiation, its grids,
-// averages and charts.
+// The period-by-period experiment and its automatic run: when it needs initiation and the state
+// beside the buttons that says so, its grids, averages and charts.
 
 #include <QCheckBox>
 #include <QLineSeries>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QValueAxis>
 #include <QtTest>
 
@@ -40,6 +42,8 @@ class WindowExperimentTest : public QObject, public WindowFixture {
     void runPausesAfterEachPeriod();
     void averagesOfOtherInputsAreGreyed();
     void averagesOfThePreviousExperimentAreGreyed();
+    void stateBesideTheButtons();
+    void needsInitiationBoxShowsTheWholeTitle();
 };
 
 void WindowExperimentTest::initTestCase() { UseTestSettings(); }
@@ -394,6 +398,107 @@ void WindowExperimentTest::chartShowsRecentPeriodsOrTheWholeRun() {
     QCOMPARE(c->timeAxis()->max(), 251.0);
     QVERIFY(!slider->isEnabled());
     QCOMPARE(chart(2)->timeAxis()->min(), 52.0);  // each chart has its own view
+}
+
+// The state beside the buttons, step by step, and whether Next period then goes on or asks for
+// initiation: an edit is a change only while it leaves another value.
+void WindowExperimentTest::stateBesideTheButtons() {
+    enum Action { Initiate, Next, Type, Key, Run };
+    const QString changed = QStringLiteral("Inputs changed — Initiate to start again");
+    const QString ended = QStringLiteral("Experiment ended — Initiate to start again");
+    const QString initiated =
+        QStringLiteral("Experiment initiated — Next period or Simulation to go on");
+    const struct {
+        Action action;
+        const char* field;  // the field typed into, or the key pressed in E[D]
+        const char* text;
+        QString state;  // after the step
+    } steps[] = {
+        {Initiate, "", "", initiated},
+        {Next, "", "", "Experiment: period 0"},
+        {Next, "", "", "Experiment: period 1"},
+        {Type, "Edit1", "150", changed},
+        {Type, "Edit1", "100", "Experiment: period 1"},
+        {Key, "5", "", changed},
+        {Key, "Backspace", "", "Experiment: period 1"},
+        {Type, "Edit1", "100.0", "Experiment: period 1"},
+        {Type, "Edit4", "1e3", changed},
+        {Type, "Edit4", "717.3", "Experiment: period 1"},
+        {Type, "Edit1", "1,5", changed},
+        {Type, "Edit1", "100", "Experiment: period 1"},
+        {Next, "", "", "Experiment: period 2"},
+        {Run, "Edit33", "3", ended},
+        {Type, "Edit9", "2", changed},
+        {Type, "Edit9", "1", ended},
+        {Initiate, "", "", initiated},
+    };
+    QLabel* state = child<QLabel>("ExperimentState");
+    QCOMPARE(state->text(), QStringLiteral("No experiment yet — Initiate to start"));
+    QCOMPARE(state->parentWidget(), button("Button4")->parentWidget());
+    QVERIFY(state->isVisible());
+    int periods = 0;
+    for (const auto& step : steps) {
+        switch (step.action) {
+            case Initiate:
+                click("Button4");
+                periods = 0;
+                break;
+            case Next:
+                click("Button3");
+                ++periods;
+                break;
+            case Type:
+                type(step.field, step.text);
+                break;
+            case Key:
+                QTest::keyClick(edit("Edit1"), Qt::Key_End);
+                QTest::keyClick(edit("Edit1"),
+                                QString(step.field) == "5" ? Qt::Key_5 : Qt::Key_Backspace);
+                break;
+            case Run:
+                type(step.field, step.text);
+                type("Edit34", "1000");
+                click("Button2");
+                QTRY_VERIFY(!window->state().simulationRunning);
+                periods += 3;
+                break;
+        }
+        QCOMPARE(state->text(), step.state);
+        QCOMPARE(pointCount(1), periods);
+        QVERIFY(messages.isEmpty());
+        // Next period goes on exactly when the state names a period or the initiated experiment;
+        // otherwise it answers as it always has.
+        const bool goesOn = step.state.startsWith("Experiment:") || step.state == initiated;
+        QCOMPARE(window->state().needsInitiation, !goesOn);
+    }
+    click("Button3");
+    QCOMPARE(state->text(), QStringLiteral("Experiment: period 0"));
+    type("Edit10", "9");
+    click("Button3");
+    QCOMPARE(messages, QStringList{"Initiate system first"});
+    QCOMPARE(state->text(), changed);
+}
+
+// The box that asks for initiation is the window's own, titled with the program's whole name.
+void WindowExperimentTest::needsInitiationBoxShowsTheWholeTitle() {
+    window = std::make_unique<quendar::MainWindow>();  // its own message boxes
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QString title, text;
+    int width = 0, needed = 0;
+    QTimer::singleShot(0, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        title = box->windowTitle();
+        text = box->text();
+        width = box->width();
+        needed = box->fontMetrics().horizontalAdvance(title) + 120;
+        box->button(QMessageBox::Ok)->click();
+    });
+    click("Button3");
+    QCOMPARE(title, QStringLiteral("Quendar model"));
+    QCOMPARE(text, QStringLiteral("Initiate system first"));
+    QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
 }
 
 QTEST_MAIN(WindowExperimentTest)
