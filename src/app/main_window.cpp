@@ -37,7 +37,6 @@ MainWindow::MainWindow(QWidget* parent)
           FitTitle(box);
           box.exec();
       }) {
-    setWindowTitle(tr("Quendar model"));
     ui.setupUi(this);
     buildParts();
     buildMenus();
@@ -262,6 +261,12 @@ void MainWindow::connectControls() {
     connect(demand, &DemandInput::changed, this, optimalStale);
     connect(demand, &DemandInput::refused, this,
             [this](const QString& text) { showMessage(text); });
+    // The window's title marks fields that differ from the scenario file's.
+    for (const InputFieldInfo& info : kInputFields)
+        connect(ui.inputs->field(info.field), &QLineEdit::textChanged, this,
+                [this] { files->showTitle(); });
+    connect(demand, &DemandInput::changed, this, [this] { files->showTitle(); });
+    files->showTitle();
     ui.optimizeButton->installEventFilter(this);
     ui.simulationButton->installEventFilter(this);
 

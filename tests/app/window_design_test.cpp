@@ -182,7 +182,8 @@ void WindowDesignTest::hints() {
 }
 
 void WindowDesignTest::controls() {
-    QCOMPARE(window->windowTitle(), QStringLiteral("Quendar model"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quendar model[*]"));
+    QVERIFY(!window->isWindowModified());
     for (int n = 1; n <= 34; ++n) QVERIFY(edit(QStringLiteral("Edit%1").arg(n)));
     for (int n = 1; n <= 35; ++n) QVERIFY(child<QLabel>(QStringLiteral("StaticText%1").arg(n)));
 

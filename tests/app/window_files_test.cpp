@@ -39,6 +39,10 @@ class WindowFilesTest : public QObject, public WindowFixture {
     void resultsExportMatchesTheCommandLine();
     void refusedScenarioChangesNothing_data();
     void refusedScenarioChangesNothing();
+    void saveAddsTheExtension_data();
+    void saveAddsTheExtension();
+    void missingRecentScenarioLeavesTheList();
+    void titleNamesTheScenarioAndMarksChanges();
 };
 
 void WindowFilesTest::initTestCase() { UseTestSettings(); }
@@ -292,6 +296,107 @@ void WindowFilesTest::resultsExportMatchesTheCommandLine() {
     for (const char* policy : {"\"BS\"", "\"FOQ\"", "\"FP3\""})
         QVERIFY2(results.contains(policy), policy);
 #endif
+}
+
+void WindowFilesTest::saveAddsTheExtension_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no extension") << "scen1"
+                                  << "scen1.json";
+    QTest::newRow(".json") << "scen1.json"
+                           << "scen1.json";
+    QTest::newRow("another extension") << "scen1.txt"
+                                       << "scen1.txt";
+    QTest::newRow("a dot in the folder's name") << "v1.2/scen1"
+                                                << "v1.2/scen1.json";
+}
+
+void WindowFilesTest::saveAddsTheExtension() {
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkpath("v1.2"));
+    QVERIFY(window->saveScenario(folder.filePath(typed)));
+    QStringList files = QDir(folder.path()).entryList(QDir::Files);
+    files += QDir(folder.filePath("v1.2")).entryList(QDir::Files);
+    QCOMPARE(files, QStringList{QFileInfo(written).fileName()});
+    QVERIFY(QFile::exists(folder.filePath(written)));
+    const QList<QAction*> recent = window->findChild<QMenu*>("RecentMenu")->actions();
+    QCOMPARE(recent.first()->text(), QDir::toNativeSeparators(folder.filePath(written)));
+    QVERIFY(messages.isEmpty());
+}
+
+void WindowFilesTest::missingRecentScenarioLeavesTheList() {
+    QTemporaryDir folder;
+    const QString kept = folder.filePath("kept.json");
+    const QString gone = folder.filePath("gone.json");
+    QVERIFY(window->saveScenario(kept));
+    QVERIFY(window->saveScenario(gone));
+    QVERIFY(QFile::remove(gone));
+    auto* menu = window->findChild<QMenu*>("RecentMenu");
+    const auto listed = [menu] {
+        QStringList texts;
+        for (const QAction* action : menu->actions()) texts << action->text();
+        return texts;
+    };
+    QCOMPARE(listed().mid(0, 2),
+             (QStringList{QDir::toNativeSeparators(gone), QDir::toNativeSeparators(kept)}));
+    type("Edit1", "150");
+    const QStringList before = snapshot();
+    menu->actions().first()->trigger();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains(QDir::toNativeSeparators(gone)) &&
+                 messages[0].contains("no longer exists") &&
+                 messages[0].contains("taken off the recent scenarios"),
+             qPrintable(messages[0]));
+    QCOMPARE(snapshot(), before);
+    QVERIFY(!listed().contains(QDir::toNativeSeparators(gone)));
+    QCOMPARE(listed().first(), QDir::toNativeSeparators(kept));
+    QVERIFY(!QSettings().value("recentScenarios").toStringList().contains(gone));
+    // The file that still exists opens from the list as before.
+    menu->actions().first()->trigger();
+    QCOMPARE(edit("Edit1")->text(), QStringLiteral("100"));
+    QCOMPARE(messages.size(), 1);
+}
+
+void WindowFilesTest::titleNamesTheScenarioAndMarksChanges() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("plant.json");
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quendar model[*]"));
+    QVERIFY(!window->isWindowModified());
+    type("Edit9", "2");
+    QVERIFY(window->isWindowModified());
+    QVERIFY(window->saveScenario(path));
+    QCOMPARE(window->windowTitle(), QStringLiteral("plant.json[*] — Quendar model"));
+    QVERIFY(!window->isWindowModified());
+    // Marked while a text differs from the file's, whatever the edits that led there.
+    const struct {
+        const char* field;
+        const char* text;
+        bool modified;
+    } steps[] = {{"Edit1", "1005", true},
+                 {"Edit1", "100", false},
+                 {"Edit33", "7", true},
+                 {"Edit33", "200", false},
+                 {"Edit4", "", true}};
+    const QString parameter = edit("Edit4")->text();
+    for (const auto& step : steps) {
+        type(step.field, step.text);
+        QVERIFY2(window->isWindowModified() == step.modified, step.field);
+    }
+    type("Edit4", parameter);
+    QVERIFY(!window->isWindowModified());
+    QTest::keyClick(edit("Edit10"), Qt::Key_End);
+    QTest::keyClick(edit("Edit10"), Qt::Key_5);
+    QVERIFY(window->isWindowModified());
+    QTest::keyClick(edit("Edit10"), Qt::Key_Backspace);
+    QVERIFY(!window->isWindowModified());
+    type("Edit2", "35");
+    QVERIFY(window->isWindowModified());
+    QVERIFY(window->openScenario(path));
+    QCOMPARE(window->windowTitle(), QStringLiteral("plant.json[*] — Quendar model"));
+    QVERIFY(!window->isWindowModified());
+    QCOMPARE(edit("Edit2")->text(), QStringLiteral("100"));
 }
 
 QTEST_MAIN(WindowFilesTest)
