@@ -243,21 +243,9 @@ void MainWindow::connectControls() {
         connect(field, &QLineEdit::textChanged, this, optimalStale);
     }
     connect(ui.policyTable, &PolicyTable::parameterChanged, this, [this] { inputsEdited(); });
-    // The averages of an experiment belong to the inputs it was initiated with.
-    const auto averagesStale = [this] {
-        for (PolicyPanel* p : ui.panels) {
-            p->markAveragesStale(
-                tr("These figures belong to an experiment with other inputs; "
-                   "initiate the experiment again."));
-        }
-    };
-    for (QLineEdit* field : ui.inputs->demandAndCostFields())
-        connect(field, &QLineEdit::textChanged, this, averagesStale);
-    connect(ui.policyTable, &PolicyTable::parameterChanged, this, averagesStale);
     DemandInput* demand = ui.inputs->demand();
     connect(demand, &DemandInput::changed, this, [this] { inputsEdited(); });
     connect(demand, &DemandInput::changed, ui.policyTable, &PolicyTable::markAllStale);
-    connect(demand, &DemandInput::changed, this, averagesStale);
     connect(demand, &DemandInput::changed, this, optimalStale);
     connect(demand, &DemandInput::refused, this,
             [this](const QString& text) { showMessage(text); });
@@ -398,6 +386,11 @@ void MainWindow::showExperimentState() {
         text = tr("Experiment: period %1").arg(shownPeriod);
     }
     ui.experimentState->setText(text);
+    // The averages, orders and charts of an experiment belong to the values it was initiated
+    // with: greyed while any differs, current again once all are back.
+    for (PolicyPanel* p : ui.panels)
+        p->setStale(changed, tr("These figures belong to an experiment with other inputs; "
+                                "initiate the experiment again."));
 }
 
 void MainWindow::quit() { close(); }

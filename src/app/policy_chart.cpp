@@ -227,6 +227,12 @@ void PolicyChart::clearPoints() {
     rescale();
 }
 
+void PolicyChart::setStale(bool stale, const QString& why) {
+    setProperty("stale", stale);
+    setToolTip(stale ? why : QString());
+    chart()->setOpacity(stale ? 0.4 : 1.0);
+}
+
 void PolicyChart::appendPeriod(const QString& label, double inventoryValue, double orderValue) {
     const double x = inventory->count();
     if (labels.isEmpty()) {

@@ -50,6 +50,11 @@ class PolicyChart : public QChartView {
 
     void clearPoints();
 
+    // Fades the lines and axes that no longer belong to the current inputs, with `why` as the
+    // chart's tooltip, or shows them as current again. The chart's "stale" property says which.
+    void setStale(bool stale, const QString& why = {});
+    bool isStale() const { return property("stale").toBool(); }
+
     // Long runs show their most recent periods, `periods` of them, unless the whole run is shown;
     // setFirstShown pans back, and the view follows new periods again once panned to the end.
     void setRecentPeriods(int periods);

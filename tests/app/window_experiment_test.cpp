@@ -40,8 +40,8 @@ class WindowExperimentTest : public QObject, public WindowFixture {
     void runCanBeEndedEarly();
     void runPausesAfterEachPeriod_data();
     void runPausesAfterEachPeriod();
-    void averagesOfOtherInputsAreGreyed();
-    void averagesOfThePreviousExperimentAreGreyed();
+    void figuresOfOtherInputsAreGreyed();
+    void averagesOfThePreviousExperimentAreCleared();
     void stateBesideTheButtons();
     void needsInitiationBoxShowsTheWholeTitle();
 };
@@ -313,47 +313,66 @@ void WindowExperimentTest::runPausesAfterEachPeriod() {
 
 // An experiment's averages belong to the inputs it was initiated with: a change of any model
 // input greys them until a new experiment shows its own.
-void WindowExperimentTest::averagesOfOtherInputsAreGreyed() {
+// The averages, orders and charts of an experiment are greyed while an input's value differs from
+// the one it was initiated with, whatever the edits that led there.
+void WindowExperimentTest::figuresOfOtherInputsAreGreyed() {
     const char* averages[] = {"Edit7",  "Edit8",  "Edit27", "Edit28", "Edit11", "Edit12",
                               "Edit29", "Edit30", "Edit13", "Edit14", "Edit31", "Edit32"};
+    const auto expectStale = [&](bool stale, const char* after) {
+        for (const char* name : averages) {
+            QVERIFY2(IsStale(edit(name)) == stale,
+                     qPrintable(QStringLiteral("%1 after %2").arg(name, after)));
+            if (stale) QVERIFY2(edit(name)->toolTip().contains("other inputs"), name);
+        }
+        for (int n = 1; n <= 3; ++n) {
+            QVERIFY2(grid(n)->property("stale").toBool() == stale, after);
+            QVERIFY2(chart(n)->isStale() == stale, after);
+            QCOMPARE(chart(n)->chart()->opacity() < 1, stale);
+            QCOMPARE(grid(n)->toolTip().contains("other inputs"), stale);
+            const QColor text = grid(n)->item(1, 1)->foreground().color();
+            QCOMPARE(text == grid(n)->palette().color(QPalette::Disabled, QPalette::Text), stale);
+        }
+    };
     click("Button4");
     for (int period = 0; period < 5; ++period) click("Button3");
-    for (const char* name : averages) {
-        QVERIFY(!edit(name)->text().isEmpty());
-        QVERIFY(!IsStale(edit(name)));
+    for (const char* name : averages) QVERIFY(!edit(name)->text().isEmpty());
+    expectStale(false, "five periods");
+    const struct {
+        const char* field;
+        const char* text;
+        bool stale;
+    } steps[] = {{"Edit3", "2", true},       {"Edit3", "4", false},  {"Edit5", "2", true},
+                 {"Edit5", "83.530", false}, {"Edit2", "1,5", true}, {"Edit2", "100", false},
+                 {"Edit10", "19.5", true}};
+    for (const auto& step : steps) {
+        type(step.field, step.text);
+        expectStale(step.stale, qPrintable(QStringLiteral("%1 = %2").arg(step.field, step.text)));
     }
-    for (const char* input : {"Edit3", "Edit5"}) {  // L, and Q of the policy table
-        type(input, "2");
-        for (const char* name : averages) {
-            QVERIFY2(IsStale(edit(name)), name);
-            QVERIFY2(edit(name)->toolTip().contains("other inputs"), name);
-        }
-        click("Button4");
-        for (int period = 0; period < 5; ++period) click("Button3");
-        for (const char* name : averages) QVERIFY2(!IsStale(edit(name)), name);
-    }
+    click("Button4");
+    expectStale(false, "a new Initiate");
+    for (int period = 0; period < 5; ++period) click("Button3");
+    expectStale(false, "five periods of the new experiment");
 }
 
-void WindowExperimentTest::averagesOfThePreviousExperimentAreGreyed() {
+// A new experiment clears the averages of the last one: its own come from period 4 on.
+void WindowExperimentTest::averagesOfThePreviousExperimentAreCleared() {
     const char* averages[] = {"Edit7",  "Edit8",  "Edit27", "Edit28", "Edit11", "Edit12",
                               "Edit29", "Edit30", "Edit13", "Edit14", "Edit31", "Edit32"};
     for (const char* name : averages) QVERIFY2(edit(name)->toolTip().contains("period 4"), name);
     click("Button4");
     for (int period = 0; period < 5; ++period) click("Button3");
-    const QString costs = edit("Edit7")->text();
-    QVERIFY(!costs.isEmpty());
-    for (const char* name : averages) QVERIFY(!IsStale(edit(name)));
+    for (const char* name : averages) QVERIFY(!edit(name)->text().isEmpty());
 
     click("Button4");
-    QCOMPARE(edit("Edit7")->text(), costs);
     for (const char* name : averages) {
-        QVERIFY2(IsStale(edit(name)), name);
-        QVERIFY(edit(name)->toolTip().contains("previous experiment"));
+        QVERIFY2(edit(name)->text().isEmpty(), name);
+        QVERIFY(!IsStale(edit(name)));
     }
     for (int period = 0; period < 4; ++period) click("Button3");
-    QVERIFY(IsStale(edit("Edit7")));
+    QVERIFY(edit("Edit7")->text().isEmpty());
     click("Button3");
     for (const char* name : averages) {
+        QVERIFY2(!edit(name)->text().isEmpty(), name);
         QVERIFY2(!IsStale(edit(name)), name);
         QVERIFY(edit(name)->toolTip().contains("period 4"));
     }
