@@ -76,8 +76,7 @@ TEST(TraceCsv, RowWritesEachFigureShortest) {
     view.inventoryPosition = 0.75L;
     view.lost = 12.5L;
     view.averages = AverageTexts{"   30.25", "  250.50", " 99.1", "  1.10"};
-    EXPECT_EQ(TraceCsvRow(view),
-              "7,FOQ,237.3,83.53,0,0.75,12.5,30.25,250.50,99.1,1.10\n");
+    EXPECT_EQ(TraceCsvRow(view), "7,FOQ,237.3,83.53,0,0.75,12.5,30.25,250.50,99.1,1.10\n");
     view.averages.reset();
     EXPECT_EQ(TraceCsvRow(view), "7,FOQ,237.3,83.53,0,0.75,12.5,,,,\n");
 }
