@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -7,6 +8,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -53,6 +55,9 @@ MainWindow::MainWindow(QWidget* parent)
     }
     resize(size);
     needInitiation();
+    updateRunActions();
+    ui.statusText->setText(
+        tr("To begin: Initiate experiment (Ctrl+I), then Next period (N) or Simulation (F6)."));
 }
 
 // The threads of the optimization and of the checks end before the controls they report to are
@@ -146,10 +151,12 @@ void MainWindow::buildParts() {
                 [this] {
                     results->forgetSearch();
                     optimal->clearLine();
+                    updateRunActions();
                 },
             .searchFinished =
                 [this](const ModelInputs& searched, const std::vector<PolicyResult>& optima) {
                     results->showSearch(searched, optima);
+                    updateRunActions();
                 },
             .message = message,
             .guard = guard});
@@ -212,9 +219,12 @@ void MainWindow::buildMenus() {
     handlers.quit = [this] { quit(); };
     handlers.copyTable = [this] {
         QGuiApplication::clipboard()->setText(ui.policyTable->tabSeparated());
+        ui.statusText->setText(tr("The policy table is on the clipboard."));
     };
     handlers.copyPanel = [this](PolicyKind kind) {
         QGuiApplication::clipboard()->setText(panel(kind)->tabSeparated());
+        ui.statusText->setText(
+            tr("The %1 averages and outstanding orders are on the clipboard.").arg(NameOf(kind)));
     };
     // The keys act through the buttons, so that a button that does not answer now ignores its key.
     handlers.optimize = [this] { ui.optimizeButton->click(); };
@@ -336,13 +346,42 @@ void MainWindow::showMessage(const QString& text) {
 }
 
 void MainWindow::refuse(const InputRefusal& refusal) {
-    showMessage(FromStd(refusal.message));
     QLineEdit* field = ui.inputs->field(refusal.field);
+    QString message = FromStd(refusal.message);
+    // A decimal comma is the likeliest slip: the core reads numbers with a point.
+    QString pointed = field->text().trimmed();
+    pointed.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool number = false;
+    QLocale::c().toDouble(pointed, &number);
+    if (field->text().contains(QLatin1Char(',')) && number)
+        message += QLatin1Char(' ') + tr("Use a decimal point: %1.").arg(pointed);
+    showMessage(message);
     // The refused action changes nothing: the focus it moves is no focus leaving its button.
     refusalMovesFocus = true;
     field->setFocus(Qt::OtherFocusReason);
     refusalMovesFocus = false;
     field->selectAll();
+}
+
+// Each Run action answers only when it applies: the checks and the search view once an
+// optimization has found all three optima, the way to end work while work runs. Next period and
+// Simulation stay, so that the experiment's rule answers them as it always has.
+void MainWindow::updateRunActions() {
+    const bool busy = windowState.optimizationRunning || windowState.optimalRunning ||
+                      windowState.simulationRunning;
+    const bool search = results->hasSearch();
+    const auto enable = [this](const char* name, bool enabled) {
+        if (auto* action = findChild<QAction*>(QLatin1String(name))) action->setEnabled(enabled);
+    };
+    enable("OptimizeAction", !busy);
+    enable("InitiateAction", !busy);
+    enable("NextAction", !busy);
+    enable("SimulationAction", !busy || windowState.simulationRunning);
+    enable("SearchViewAction", search);
+    enable("CostGridAction", search && !busy);
+    enable("OutOfSampleAction", search && !busy);
+    enable("OptimalPolicyAction", !busy);
+    enable("CancelAction", busy);
 }
 
 void MainWindow::endWork() {
@@ -410,6 +449,7 @@ void MainWindow::setControlsEnabled(bool enabled) {
     for (QPushButton* button : {ui.optimizeButton, ui.initiateButton, ui.nextButton})
         button->setEnabled(enabled);
     ui.simulationButton->setEnabled(enabled || windowState.simulationRunning);
+    updateRunActions();
     if (enabled) {
         QWidget* focus = QApplication::focusWidget();
         const bool workControl = !focus || focus == ui.stopButton || focus == ui.cancelButton ||

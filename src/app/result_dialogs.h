@@ -56,6 +56,7 @@ class ResultDialogs : public QObject {
 
     // A new optimization started: there is no search to show until one finds all three optima.
     void forgetSearch();
+    bool hasSearch() const { return lastSearch.has_value(); }
     void showSearch(const ModelInputs& inputs, const std::vector<PolicyResult>& results);
 
     void openSearchView();

@@ -182,6 +182,12 @@ void WindowDesignTest::hints() {
 }
 
 void WindowDesignTest::controls() {
+    // The status line starts with the first step.
+    QVERIFY(
+        child<QLabel>("StatusText")
+            ->text()
+            .startsWith(
+                "To begin: Initiate experiment (Ctrl+I), then Next period (N) or Simulation (F6)"));
     QCOMPARE(window->windowTitle(), QStringLiteral("Quendar model[*]"));
     QVERIFY(!window->isWindowModified());
     for (int n = 1; n <= 34; ++n) QVERIFY(edit(QStringLiteral("Edit%1").arg(n)));

@@ -56,6 +56,8 @@ void WindowFilesTest::copiedTableParsesBack() {
     click("Button1");
     QTRY_VERIFY(!window->state().optimizationRunning);
     window->findChild<QAction*>("CopyTableAction")->trigger();
+    QCOMPARE(child<QLabel>("StatusText")->text(),
+             QStringLiteral("The policy table is on the clipboard."));
     const QStringList lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[0].split('\t'), (QStringList{"Policy", "Policy parameter", "Costs", "Inventory",
@@ -81,6 +83,8 @@ void WindowFilesTest::copiedPanelParsesBack() {
     click("Button4");
     for (int period = 0; period < 6; ++period) click("Button3");
     window->findChild<QAction*>("CopyFOQPanelAction")->trigger();
+    QCOMPARE(child<QLabel>("StatusText")->text(),
+             QStringLiteral("The FOQ averages and outstanding orders are on the clipboard."));
     const QStringList lines = QGuiApplication::clipboard()->text().split('\n');
     QCOMPARE(lines[0].split('\t'), (QStringList{"Average costs", "Average inventory",
                                                 "Sat. demand (%)", "Order volatility"}));

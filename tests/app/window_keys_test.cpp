@@ -26,6 +26,7 @@ class WindowKeysTest : public QObject, public WindowFixture {
     void leavingDuringWorkAsksFirst();
     void focusNeverLandsOnStop_data();
     void focusNeverLandsOnStop();
+    void runActionsAnswerOnlyWhenTheyApply();
 
   private:
     void leave(const QString& way);
@@ -249,6 +250,46 @@ void WindowKeysTest::helpMenuHasGuideAndAbout() {
              QKeySequence(QKeySequence::HelpContents));
     for (const char* name : {"FileMenu", "EditMenu", "RunMenu"})
         QVERIFY(window->findChild<QMenu*>(name));
+}
+
+// The Run menu offers what applies now: the checks and the search view after an optimization has
+// found all three optima, the way to end work while work runs and nothing else then.
+void WindowKeysTest::runActionsAnswerOnlyWhenTheyApply() {
+    const QStringList names = {"OptimizeAction",    "InitiateAction",      "NextAction",
+                               "SimulationAction",  "SearchViewAction",    "CostGridAction",
+                               "OutOfSampleAction", "OptimalPolicyAction", "CancelAction"};
+    const auto enabled = [&] {
+        QStringList on;
+        for (const QString& name : names)
+            if (window->findChild<QAction*>(name)->isEnabled()) on << name;
+        return on;
+    };
+    const QStringList idle = {"OptimizeAction", "InitiateAction", "NextAction", "SimulationAction",
+                              "OptimalPolicyAction"};
+    const QStringList searched = names.mid(0, names.size() - 1);  // all but the cancel
+    QCOMPARE(enabled(), idle);
+
+    BlockingOptimizer optimizer;
+    window->setOptimizer(optimizer.function());
+    click("Button1");
+    QCOMPARE(enabled(), QStringList{"CancelAction"});
+    click("CancelOptimization");
+    QTRY_VERIFY(!window->state().optimizationRunning);
+    QCOMPARE(enabled(), idle);  // a cancelled optimization leaves no search
+
+    window->setOptimizer(ImmediateOptimizer(30.25L));
+    click("Button1");
+    QTRY_VERIFY(!window->state().optimizationRunning);
+    QCOMPARE(enabled(), searched);
+
+    type("Edit33", "1000000");
+    type("Edit34", "1000");
+    click("Button4");
+    click("Button2");
+    QCOMPARE(enabled(), (QStringList{"SimulationAction", "SearchViewAction", "CancelAction"}));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QVERIFY(!window->state().simulationRunning);
+    QCOMPARE(enabled(), searched);
 }
 
 QTEST_MAIN(WindowKeysTest)
