@@ -195,6 +195,12 @@ void MainWindow::buildParts() {
             .trace = [this]() -> const std::string& { return traceCsv; },
             .optimization = lastOptimization,
             .optimal = [this]() -> const std::optional<OptimalRecord>& { return optimal->last(); },
+            .stale =
+                [this](const ModelInputs& found) {
+                    ModelInputs shown;
+                    return ui.inputs->readOptimizationInputs(shown).has_value() ||
+                           !(shown == found);
+                },
             .message = message,
             .guard = guard});
 }

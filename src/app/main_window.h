@@ -67,8 +67,9 @@ class MainWindow : public QMainWindow {
     bool openScenario(const QString& path);
     bool saveScenario(const QString& path);
     ScenarioTexts scenarioTexts() const;
-    // The results of the last optimization, as the policy table shows them (CSV) or as
-    // `quendar-cli optimize --json` writes them, written whole or not at all.
+    // The results of the last optimization at full precision with their intervals, inputs and
+    // stale mark (CSV), or as `quendar-cli optimize --json` writes them, written whole or not at
+    // all.
     bool exportResults(const QString& path, bool json);
     // The current experiment's periods as CSV, the lines of quendar-cli experiment --csv.
     bool exportTrace(const QString& path);

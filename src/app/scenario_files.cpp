@@ -84,7 +84,8 @@ bool ScenarioFiles::exportResults(const QString& path, bool json) {
         return false;
     }
     return writeWhole(path, json ? OptimizationDocument(last->inputs, last->outcome)
-                                 : ResultTableCsv(last->outcome.results));
+                                 : ResultRecordCsv(last->inputs, last->outcome.results,
+                                                   hooks.stale(last->inputs)));
 }
 
 bool ScenarioFiles::exportOptimal(const QString& path, bool json) {

@@ -36,6 +36,8 @@ class ScenarioFiles : public QObject {
         std::function<const std::optional<OptimizationRecord>&()> optimization;
         // The last optimal policy computed.
         std::function<const std::optional<OptimalRecord>&()> optimal;
+        // Whether figures found for these inputs are stale: the fields now hold other values.
+        std::function<bool(const ModelInputs&)> stale;
         MessageSink message;
         Guard guard;
     };
@@ -56,8 +58,8 @@ class ScenarioFiles : public QObject {
     // without an extension. Both remember the file among the recent scenarios.
     bool openScenario(const QString& path);
     bool saveScenario(const QString& path);
-    // The results of the last optimization, as the policy table shows them (CSV) or as
-    // `quendar-cli optimize --json` writes them.
+    // The results of the last optimization at full precision with their intervals, inputs and
+    // stale mark (CSV), or as `quendar-cli optimize --json` writes them.
     bool exportResults(const QString& path, bool json);
     // The current experiment's periods as CSV, the lines of quendar-cli experiment --csv.
     bool exportTrace(const QString& path);

@@ -263,14 +263,27 @@ void WindowFilesTest::resultsExportParsesBack() {
             for (const char* key : {"parameter", "costs", "inventory", "p3", "orderVolatility"})
                 values << object[key].toDouble();
         } else {
+            // The record: the figures, intervals, range, the inputs and the stale mark.
             const QList<QByteArray> lines = content.trimmed().split('\n');
             QCOMPARE(lines.size(), 4);
             const QList<QByteArray> cells = lines[row + 1].split(',');
-            QCOMPARE(cells.size(), 6);
+            QCOMPARE(cells.size(), 19);
             for (int column = 1; column < 6; ++column) values << cells[column].toDouble();
+            QCOMPARE(cells.mid(12),
+                     (QList<QByteArray>{"100", "100", "4", "1", "19", "two-moment", "no"}));
         }
         for (int column = 0; column < 5; ++column)
             QCOMPARE(values[column], edit(names[row][column])->text().trimmed().toDouble());
+    }
+    // Once an input differs from the optimization's, the record says its figures are stale.
+    type("Edit9", "2");
+    QVERIFY(window->exportResults(path, json));
+    QFile again(path);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    const QByteArray changed = again.readAll();
+    if (!json) {
+        for (const QByteArray& line : changed.trimmed().split('\n').mid(1))
+            QVERIFY2(line.endsWith(",1,19,two-moment,yes"), line.constData());
     }
     QVERIFY(!window->exportResults(folder.filePath("missing/results"), json));
     QCOMPARE(messages.size(), 1);
