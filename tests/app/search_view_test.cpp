@@ -7,6 +7,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QValueAxis>
@@ -184,6 +185,10 @@ void SearchViewTest::chartsHoldThePointsTheCoreReturned() {
 
 void SearchViewTest::withoutASearchTheChartsAreEmpty() {
     SearchView view;
+    // Within the screen, as far as its three charts' least sizes allow.
+    const QSize room = view.screen()->availableSize() - QSize(16, 40);
+    QCOMPARE(view.width(), qMax(qMin(1200, room.width()), view.minimumSizeHint().width()));
+    QVERIFY(view.height() <= qMax(room.height(), view.minimumSizeHint().height()));
     QCOMPARE(view.heading()->text(),
              QStringLiteral("No optimization has finished yet: Optimize parameters first."));
     view.showSearch(Inputs(4), SearchedOptimizer()(Inputs(4), {}).results);
