@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <algorithm>
 #include <exception>
 
 #include "app/controls.h"
@@ -29,6 +30,8 @@
 #include "app/window_inputs.h"
 #include "app/window_menus.h"
 #include "common/fp_faults.h"
+#include "common/number_text.h"
+#include "report/result_texts.h"
 #include "report/trace_csv.h"
 
 namespace quendar {
@@ -180,7 +183,7 @@ void MainWindow::buildParts() {
     };
     const auto showScenario = [this](const ScenarioTexts& scenario) {
         ui.inputs->showTexts(scenario);
-        ui.policyTable->markAllStale();
+        showTableStaleness();
         needInitiation();
     };
     const auto lastOptimization = [this]() -> const std::optional<OptimizationRecord>& {
@@ -255,13 +258,17 @@ void MainWindow::connectControls() {
     const auto optimalStale = [this] { optimal->clearLine(); };
     for (QLineEdit* field : ui.inputs->demandAndCostFields()) {
         connect(field, &QLineEdit::textChanged, this, [this] { inputsEdited(); });
-        connect(field, &QLineEdit::textChanged, ui.policyTable, &PolicyTable::markAllStale);
+        connect(field, &QLineEdit::textChanged, this, [this] { showTableStaleness(); });
         connect(field, &QLineEdit::textChanged, this, optimalStale);
     }
     connect(ui.policyTable, &PolicyTable::parameterChanged, this, [this] { inputsEdited(); });
     DemandInput* demand = ui.inputs->demand();
     connect(demand, &DemandInput::changed, this, [this] { inputsEdited(); });
-    connect(demand, &DemandInput::changed, ui.policyTable, &PolicyTable::markAllStale);
+    connect(demand, &DemandInput::changed, this, [this] { showTableStaleness(); });
+    // After the table's own mark of a typed parameter, so that a value typed back is current.
+    for (PolicyKind kind : kPolicies)
+        connect(ui.policyTable->parameterField(kind), &QLineEdit::textEdited, this,
+                [this] { showTableStaleness(); });
     connect(demand, &DemandInput::changed, this, optimalStale);
     connect(demand, &DemandInput::refused, this,
             [this](const QString& text) { showMessage(text); });
@@ -367,6 +374,36 @@ void MainWindow::refuse(const InputRefusal& refusal) {
     field->setFocus(Qt::OtherFocusReason);
     refusalMovesFocus = false;
     field->selectAll();
+}
+
+// A row of the policy table is stale while the inputs differ from those of the optimization that
+// found it, or its parameter from the one found; values compared, so that a value typed back, or a
+// scenario of the same values, shows the row as current again.
+void MainWindow::showTableStaleness() {
+    const std::optional<OptimizationRecord>& last = optimization->last();
+    if (windowState.optimizationRunning) return;  // the optimization marks the rows itself
+    if (!last) {
+        ui.policyTable->markAllStale();
+        return;
+    }
+    ModelInputs shown;
+    const bool inputsDiffer =
+        ui.inputs->readOptimizationInputs(shown).has_value() || !(shown == last->inputs);
+    // A row the last optimization did not renew came from an earlier one: stale on any change.
+    for (PolicyKind kind : kPolicies)
+        if (inputsDiffer && std::none_of(last->outcome.results.begin(), last->outcome.results.end(),
+                                         [kind](const PolicyResult& r) { return r.kind == kind; }))
+            ui.policyTable->markStale(kind);
+    for (const PolicyResult& result : last->outcome.results) {
+        const std::string typed = ui.policyTable->parameterText(result.kind).toStdString();
+        const std::string found = ResultTexts(result).parameter;
+        const bool parameterDiffers =
+            !IsWholeNumber(typed) || ReadNumber(typed) != ReadNumber(found);
+        if (inputsDiffer || parameterDiffers)
+            ui.policyTable->markStale(result.kind);
+        else
+            ui.policyTable->markCurrent(result.kind);
+    }
 }
 
 // Each Run action answers only when it applies: the checks and the search view once an

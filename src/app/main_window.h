@@ -128,6 +128,7 @@ class MainWindow : public QMainWindow {
     // While a run or an optimization works, only "Stop" and the way to end that work answer.
     void setControlsEnabled(bool enabled);
     void updateRunActions();
+    void showTableStaleness();
 
     PolicyPanel* panel(PolicyKind kind) const { return ui.panels[PolicyIndex(kind)]; }
 

@@ -43,6 +43,7 @@ class WindowFilesTest : public QObject, public WindowFixture {
     void saveAddsTheExtension();
     void missingRecentScenarioLeavesTheList();
     void titleNamesTheScenarioAndMarksChanges();
+    void scenarioDecidesStalenessByValues();
 };
 
 void WindowFilesTest::initTestCase() { UseTestSettings(); }
@@ -374,6 +375,31 @@ void WindowFilesTest::missingRecentScenarioLeavesTheList() {
     menu->actions().first()->trigger();
     QCOMPARE(edit("Edit1")->text(), QStringLiteral("100"));
     QCOMPARE(messages.size(), 1);
+}
+
+// A scenario of the values the optimization ran on shows its results as current; one of other
+// values greys them.
+void WindowFilesTest::scenarioDecidesStalenessByValues() {
+    window->setOptimizer(ImmediateOptimizer(30.25L));
+    click("Button1");
+    QTRY_VERIFY(!window->state().optimizationRunning);
+    QTemporaryDir folder;
+    const QString same = folder.filePath("same.json");
+    const QString other = folder.filePath("other.json");
+    QVERIFY(window->saveScenario(same));
+    type("Edit1", "120");
+    QVERIFY(window->saveScenario(other));
+    const auto staleRows = [this] {
+        int stale = 0;
+        for (const auto& row : kRowOutputs) stale += IsStale(edit(row[0]));
+        return stale;
+    };
+    QCOMPARE(staleRows(), 3);
+    QVERIFY(window->openScenario(same));
+    QCOMPARE(staleRows(), 0);
+    QVERIFY(window->openScenario(other));
+    QCOMPARE(staleRows(), 3);
+    QVERIFY(messages.isEmpty());
 }
 
 void WindowFilesTest::titleNamesTheScenarioAndMarksChanges() {
