@@ -226,12 +226,34 @@ void MainWindow::buildMenus() {
     };
     handlers.exportOptimal = [this](bool json) { files->exportOptimalFromDialog(json); };
     handlers.quit = [this] { quit(); };
+    // The copies carry the inputs their figures belong to and say which figures are stale.
     handlers.copyTable = [this] {
-        QGuiApplication::clipboard()->setText(ui.policyTable->tabSeparated());
+        QString text = ui.policyTable->tabSeparated();
+        if (const std::optional<OptimizationRecord>& last = optimization->last()) {
+            text += QLatin1Char('\n') + tr("Optimized for") + QLatin1Char('\t') +
+                    InputsText(last->inputs) + QLatin1Char('\n');
+            QStringList stale;
+            for (PolicyKind kind : kPolicies)
+                if (ui.policyTable->isStale(kind)) stale << NameOf(kind);
+            if (!stale.isEmpty())
+                text +=
+                    tr("Stale") + QLatin1Char('\t') +
+                    tr("%1: other inputs than these now").arg(stale.join(QStringLiteral(", "))) +
+                    QLatin1Char('\n');
+        }
+        QGuiApplication::clipboard()->setText(text);
         ui.statusText->setText(tr("The policy table is on the clipboard."));
     };
     handlers.copyPanel = [this](PolicyKind kind) {
-        QGuiApplication::clipboard()->setText(panel(kind)->tabSeparated());
+        QString text = panel(kind)->tabSeparated();
+        if (initiatedInputs) {
+            text += QLatin1Char('\n') + tr("Experiment of") + QLatin1Char('\t') +
+                    InputsText(*initiatedInputs) + QLatin1Char('\n');
+            if (inputsChanged())
+                text += tr("Stale") + QLatin1Char('\t') +
+                        tr("the inputs have changed since Initiate experiment") + QLatin1Char('\n');
+        }
+        QGuiApplication::clipboard()->setText(text);
         ui.statusText->setText(
             tr("The %1 averages and outstanding orders are on the clipboard.").arg(NameOf(kind)));
     };

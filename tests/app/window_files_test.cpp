@@ -60,7 +60,9 @@ void WindowFilesTest::copiedTableParsesBack() {
     QCOMPARE(child<QLabel>("StatusText")->text(),
              QStringLiteral("The policy table is on the clipboard."));
     const QStringList lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 4);
+    // Below the table, the inputs the figures were found for; a stale row is named.
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[4], QStringLiteral("Optimized for\tE[D] 100, s(D) 100, L 4, h 1, p 19"));
     QCOMPARE(lines[0].split('\t'), (QStringList{"Policy", "Policy parameter", "Costs", "Inventory",
                                                 "P3", "Order volatility"}));
     const char* names[3][5] = {{"Edit4", "Edit15", "Edit18", "Edit21", "Edit24"},
@@ -78,6 +80,11 @@ void WindowFilesTest::copiedTableParsesBack() {
             QCOMPARE(value, edit(names[row][column])->text().trimmed().toDouble());
         }
     }
+    type("Edit5", "90");
+    window->findChild<QAction*>("CopyTableAction")->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts).mid(4),
+             (QStringList{"Optimized for\tE[D] 100, s(D) 100, L 4, h 1, p 19",
+                          "Stale\tFOQ: other inputs than these now"}));
 }
 
 void WindowFilesTest::copiedPanelParsesBack() {
@@ -107,6 +114,14 @@ void WindowFilesTest::copiedPanelParsesBack() {
             QVERIFY(ok);
         }
     }
+    // Then the inputs of the experiment, and, once they have changed, that the figures are stale.
+    const QString inputs = QStringLiteral("Experiment of\tE[D] 100, s(D) 100, L 4, h 1, p 19");
+    QCOMPARE(lines.mid(5), (QStringList{"", inputs, ""}));
+    type("Edit10", "9");
+    window->findChild<QAction*>("CopyFOQPanelAction")->trigger();
+    QCOMPARE(
+        QGuiApplication::clipboard()->text().split('\n').mid(5),
+        (QStringList{"", inputs, "Stale\tthe inputs have changed since Initiate experiment", ""}));
 }
 
 void WindowFilesTest::scenarioRoundTrip() {
