@@ -25,8 +25,8 @@ std::string ShortestNumber(Real x) {
         std::snprintf(text, sizeof text, "%.*Lg", digits, x);
         if (std::strtold(text, nullptr) == x) break;
     }
-    // Whole numbers as they are written, 100 rather than 1e+02: as many digits as the integer
-    // part has, which read back as well.
+    // Whole numbers as they are written, 100 rather than 1e+02: as many digits as there are
+    // before the point, which read back as well.
     int exponent = 0;
     if (const char* e = std::strchr(text, 'e');
         e && std::sscanf(e + 1, "%d", &exponent) == 1 && exponent >= digits && exponent < 21)

@@ -82,9 +82,9 @@ void WindowFilesTest::copiedTableParsesBack() {
     }
     type("Edit5", "90");
     window->findChild<QAction*>("CopyTableAction")->trigger();
-    QCOMPARE(QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts).mid(4),
+    QCOMPARE(QGuiApplication::clipboard()->text().split('\n').mid(5),
              (QStringList{"Optimized for\tE[D] 100, s(D) 100, L 4, h 1, p 19",
-                          "Stale\tFOQ: other inputs than these now"}));
+                          "Stale\tFOQ: other inputs than these now", ""}));
 }
 
 void WindowFilesTest::copiedPanelParsesBack() {
