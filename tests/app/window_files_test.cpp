@@ -59,7 +59,8 @@ void WindowFilesTest::copiedTableParsesBack() {
     window->findChild<QAction*>("CopyTableAction")->trigger();
     QCOMPARE(child<QLabel>("StatusText")->text(),
              QStringLiteral("The policy table is on the clipboard."));
-    const QStringList lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    QStringList lines = QGuiApplication::clipboard()->text().split('\n');
+    lines.removeAll(QString());
     // Below the table, the inputs the figures were found for; a stale row is named.
     QCOMPARE(lines.size(), 5);
     QCOMPARE(lines[4], QStringLiteral("Optimized for\tE[D] 100, s(D) 100, L 4, h 1, p 19"));
