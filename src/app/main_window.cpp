@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,7 +26,9 @@
 #include "app/policy_chart.h"
 #include "app/policy_panel.h"
 #include "app/policy_table.h"
+#include "app/report_pdf.h"
 #include "app/scenario_files.h"
+#include "app/search_view.h"
 #include "app/simulation_run.h"
 #include "app/window_inputs.h"
 #include "app/window_menus.h"
@@ -123,6 +126,44 @@ bool MainWindow::exportOptimalPicture(const QString& path, bool svg) {
     if (svg ? SaveChartSvg(chart, path) : SaveChartPng(chart, path)) return true;
     showMessage(tr("Cannot write %1.").arg(QDir::toNativeSeparators(path)));
     return false;
+}
+
+bool MainWindow::writeReport(const QString& path) {
+    ReportContent content;
+    content.title = windowTitle().remove(QStringLiteral("[*]"));
+    ModelInputs shown;
+    content.inputs = ui.inputs->readOptimizationInputs(shown)
+                         ? tr("The inputs as typed are refused: see the window.")
+                         : tr("Inputs: %1, %2 demand")
+                               .arg(InputsText(shown),
+                                    QString::fromLatin1(DemandInfo(shown.demand.kind).phrase));
+    content.table = tableCopy();
+    if (optimal->last() && ui.optimalLine->isVisible()) content.optimal = ui.optimalLine->text();
+    for (PolicyKind kind : kPolicies)
+        content.charts.push_back(ChartReportImage(panel(kind)->chartView()));
+    if (SearchView* view = results->searchView()) content.search = view->grab().toImage();
+    if (WriteReportPdf(path, content)) {
+        ui.statusText->setText(tr("Report written to %1.").arg(QDir::toNativeSeparators(path)));
+        return true;
+    }
+    showMessage(tr("Cannot write %1.").arg(QDir::toNativeSeparators(path)));
+    return false;
+}
+
+QString MainWindow::tableCopy() const {
+    QString text = ui.policyTable->tabSeparated();
+    if (const std::optional<OptimizationRecord>& last = optimization->last()) {
+        text += QLatin1Char('\n') + tr("Optimized for") + QLatin1Char('\t') +
+                InputsText(last->inputs) + QLatin1Char('\n');
+        QStringList stale;
+        for (PolicyKind kind : kPolicies)
+            if (ui.policyTable->isStale(kind)) stale << NameOf(kind);
+        if (!stale.isEmpty())
+            text += tr("Stale") + QLatin1Char('\t') +
+                    tr("%1: other inputs than these now").arg(stale.join(QStringLiteral(", "))) +
+                    QLatin1Char('\n');
+    }
+    return text;
 }
 
 void MainWindow::restoreSettings() {
@@ -225,23 +266,15 @@ void MainWindow::buildMenus() {
         SaveChartWithDialog(optimal->openView()->chart(), svg);
     };
     handlers.exportOptimal = [this](bool json) { files->exportOptimalFromDialog(json); };
+    handlers.report = [this] {
+        const QString path = QFileDialog::getSaveFileName(
+            this, tr("Report"), QStringLiteral("report.pdf"), tr("PDF documents (*.pdf)"));
+        if (!path.isEmpty()) writeReport(path);
+    };
     handlers.quit = [this] { quit(); };
     // The copies carry the inputs their figures belong to and say which figures are stale.
     handlers.copyTable = [this] {
-        QString text = ui.policyTable->tabSeparated();
-        if (const std::optional<OptimizationRecord>& last = optimization->last()) {
-            text += QLatin1Char('\n') + tr("Optimized for") + QLatin1Char('\t') +
-                    InputsText(last->inputs) + QLatin1Char('\n');
-            QStringList stale;
-            for (PolicyKind kind : kPolicies)
-                if (ui.policyTable->isStale(kind)) stale << NameOf(kind);
-            if (!stale.isEmpty())
-                text +=
-                    tr("Stale") + QLatin1Char('\t') +
-                    tr("%1: other inputs than these now").arg(stale.join(QStringLiteral(", "))) +
-                    QLatin1Char('\n');
-        }
-        QGuiApplication::clipboard()->setText(text);
+        QGuiApplication::clipboard()->setText(tableCopy());
         ui.statusText->setText(tr("The policy table is on the clipboard."));
     };
     handlers.copyPanel = [this](PolicyKind kind) {

@@ -78,6 +78,11 @@ class MainWindow : public QMainWindow {
     bool exportOptimal(const QString& path, bool json);
     bool exportOptimalPicture(const QString& path, bool svg);
 
+    // One A4 page to hand out: the inputs, the policy table with its inputs and stale rows, the
+    // optimal policy's line, the three charts and the search view where it has been opened, as a
+    // PDF; a message when it cannot be written.
+    bool writeReport(const QString& path);
+
     // The size and position of the last session; from then on closing the window saves them.
     void restoreSettings();
 
@@ -129,6 +134,9 @@ class MainWindow : public QMainWindow {
     void setControlsEnabled(bool enabled);
     void updateRunActions();
     void showTableStaleness();
+    // The policy table as Edit copies it: tab-separated, with the inputs of its figures and the
+    // stale rows named.
+    QString tableCopy() const;
 
     PolicyPanel* panel(PolicyKind kind) const { return ui.panels[PolicyIndex(kind)]; }
 

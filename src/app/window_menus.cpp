@@ -36,6 +36,8 @@ void WindowMenus::buildFileMenu() {
     add(file, QStringLiteral("SaveScenarioAction"), tr("&Save scenario..."), QKeySequence::Save,
         handlers.saveScenario);
     buildExportMenu(file);
+    add(file, QStringLiteral("ReportAction"), tr("Report..."), QKeySequence(Qt::CTRL | Qt::Key_P),
+        handlers.report);
     recentMenu = file->addMenu(tr("Recent scenarios"));
     recentMenu->setObjectName(QStringLiteral("RecentMenu"));
     file->addSeparator();

@@ -44,6 +44,7 @@ class WindowFilesTest : public QObject, public WindowFixture {
     void missingRecentScenarioLeavesTheList();
     void titleNamesTheScenarioAndMarksChanges();
     void scenarioDecidesStalenessByValues();
+    void reportIsOnePagePdf();
 };
 
 void WindowFilesTest::initTestCase() { UseTestSettings(); }
@@ -456,6 +457,36 @@ void WindowFilesTest::titleNamesTheScenarioAndMarksChanges() {
     QCOMPARE(window->windowTitle(), QStringLiteral("plant.json[*] — Quendar model"));
     QVERIFY(!window->isWindowModified());
     QCOMPARE(edit("Edit2")->text(), QStringLiteral("100"));
+}
+
+// File > Report... writes one A4 page of PDF with the inputs, the table and the pictures; a file
+// it cannot write gives a message and nothing else.
+void WindowFilesTest::reportIsOnePagePdf() {
+    auto* action = window->findChild<QAction*>("ReportAction");
+    QVERIFY(action);
+    QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    window->setOptimizer(ImmediateOptimizer(30.25L));
+    click("Button1");
+    QTRY_VERIFY(!window->state().optimizationRunning);
+    click("Button4");
+    for (int period = 0; period < 5; ++period) click("Button3");
+    QTemporaryDir folder;
+    const QString path = folder.filePath("report.pdf");
+    QVERIFY(window->writeReport(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    QVERIFY(pdf.startsWith("%PDF-"));
+    QVERIFY2(pdf.size() > 20000, qPrintable(QString::number(pdf.size())));  // pictures inside
+    QCOMPARE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page/") +
+                 pdf.count("/Type /Page "),
+             1);
+    QVERIFY(child<QLabel>("StatusText")->text().startsWith("Report written to"));
+    QVERIFY(messages.isEmpty());
+
+    QVERIFY(!window->writeReport(folder.filePath("missing/report.pdf")));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages[0].startsWith("Cannot write"));
 }
 
 QTEST_MAIN(WindowFilesTest)
