@@ -71,8 +71,8 @@ bool WriteReportPdf(const QString& path, const ReportContent& content) {
     painter.drawText(0, y + painter.fontMetrics().ascent(), content.title);
     y += painter.fontMetrics().lineSpacing() * 3 / 2;
     painter.setFont(font);
-    painter.drawText(QRect(0, y, width, painter.fontMetrics().lineSpacing() * 2),
-                     Qt::TextWordWrap, content.inputs);
+    painter.drawText(QRect(0, y, width, painter.fontMetrics().lineSpacing() * 2), Qt::TextWordWrap,
+                     content.inputs);
     y += painter.fontMetrics().lineSpacing() * 2;
     y += DrawTable(painter, content.table, QPoint(0, y));
     if (!content.optimal.isEmpty()) {
@@ -90,7 +90,8 @@ bool WriteReportPdf(const QString& path, const ReportContent& content) {
     int column = 0;
     for (const QImage& picture : pictures) {
         if (picture.isNull()) continue;
-        const QSize size = picture.size().scaled(cellWidth, page.height(), Qt::KeepAspectRatio);
+        // As wide as the cell, its proportions kept.
+        const QSize size(cellWidth, picture.height() * cellWidth / std::max(picture.width(), 1));
         const int rowHeight = cellWidth * 9 / 16;
         if (y + rowHeight > page.height()) break;
         painter.drawImage(QRect(QPoint(column * (cellWidth + gap), y), size), picture);
