@@ -1,9 +1,13 @@
 #include "app/controls.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPalette>
+#include <QSpacerItem>
 #include <cstdio>
 
 namespace quendar {
@@ -20,6 +24,17 @@ void PaintOutput(QLineEdit* field, bool stale) {
 }
 
 }  // namespace
+
+QString ProgramName() { return QCoreApplication::translate("quendar", "Quendar model"); }
+
+void FitTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    // The title bar's icon and buttons take about as much again as a few words of the title.
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) * 3 / 2 + 160;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 QLabel* MakeLabel(int number, const QString& text, const QString& hint) {
     auto* label = new QLabel(text);

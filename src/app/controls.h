@@ -8,6 +8,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 
 namespace quendar {
 
@@ -26,6 +27,12 @@ QLineEdit* MakeOutputField(int number, const QString& hint = {});
 // `why` as its tooltip, or shows it as current again. The field's "stale" property says which.
 void MarkStale(QLineEdit* field, bool stale, const QString& why = {});
 bool IsStale(const QLineEdit* field);
+
+// The program's name, whole in the title of every message box the window shows.
+QString ProgramName();
+// Widens a message box so that its title bar shows the whole title: a short message would
+// otherwise make the box too narrow for it.
+void FitTitle(QMessageBox& box);
 
 inline QString FromStd(const std::string& text) { return QString::fromStdString(text); }
 

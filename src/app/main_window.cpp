@@ -1,16 +1,20 @@
 #include "app/main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <algorithm>
 #include <exception>
 
 #include "app/controls.h"
@@ -22,31 +26,44 @@
 #include "app/policy_chart.h"
 #include "app/policy_panel.h"
 #include "app/policy_table.h"
+#include "app/report_pdf.h"
 #include "app/scenario_files.h"
+#include "app/search_view.h"
 #include "app/simulation_run.h"
 #include "app/window_inputs.h"
 #include "app/window_menus.h"
 #include "common/fp_faults.h"
+#include "common/number_text.h"
+#include "report/result_texts.h"
 #include "report/trace_csv.h"
 
 namespace quendar {
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent), messageSink([this](const QString& text) {
-          QMessageBox::warning(this, windowTitle(), text);
+          QMessageBox box(QMessageBox::Warning, ProgramName(), text, QMessageBox::Ok, this);
+          FitTitle(box);
+          box.exec();
       }) {
-    setWindowTitle(tr("Quendar model"));
     ui.setupUi(this);
     buildParts();
     buildMenus();
     connectControls();
 
-    // The design size, within the screen's available room (a 1366 x 768 screen included).
-    QSize size(1126, 855);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableSize() - QSize(16, 40));
+    // The comfortable size where the screen has room for it and its frame; otherwise the whole
+    // screen (a 1366 x 768 screen, or 150 % scaling), the window scrolling what does not fit.
+    const QSize comfortable(1126, 855);
+    QSize size = comfortable;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize room = screen->availableSize() - QSize(16, 40);
+        size = size.boundedTo(room);
+        if (size != comfortable) setWindowState(QWidget::windowState() | Qt::WindowMaximized);
+    }
     resize(size);
     needInitiation();
+    updateRunActions();
+    ui.statusText->setText(
+        tr("To begin: Initiate experiment (Ctrl+I), then Next period (N) or Simulation (F6)."));
 }
 
 // The threads of the optimization and of the checks end before the controls they report to are
@@ -111,6 +128,44 @@ bool MainWindow::exportOptimalPicture(const QString& path, bool svg) {
     return false;
 }
 
+bool MainWindow::writeReport(const QString& path) {
+    ReportContent content;
+    content.title = windowTitle().remove(QStringLiteral("[*]"));
+    ModelInputs shown;
+    content.inputs = ui.inputs->readOptimizationInputs(shown)
+                         ? tr("The inputs as typed are refused: see the window.")
+                         : tr("Inputs: %1, %2 demand")
+                               .arg(InputsText(shown),
+                                    QString::fromLatin1(DemandInfo(shown.demand.kind).phrase));
+    content.table = tableCopy();
+    if (optimal->last() && ui.optimalLine->isVisible()) content.optimal = ui.optimalLine->text();
+    for (PolicyKind kind : kPolicies)
+        content.charts.push_back(ChartReportImage(panel(kind)->chartView()));
+    if (SearchView* view = results->searchView()) content.search = view->grab().toImage();
+    if (WriteReportPdf(path, content)) {
+        ui.statusText->setText(tr("Report written to %1.").arg(QDir::toNativeSeparators(path)));
+        return true;
+    }
+    showMessage(tr("Cannot write %1.").arg(QDir::toNativeSeparators(path)));
+    return false;
+}
+
+QString MainWindow::tableCopy() const {
+    QString text = ui.policyTable->tabSeparated();
+    if (const std::optional<OptimizationRecord>& last = optimization->last()) {
+        text += QLatin1Char('\n') + tr("Optimized for") + QLatin1Char('\t') +
+                InputsText(last->inputs) + QLatin1Char('\n');
+        QStringList stale;
+        for (PolicyKind kind : kPolicies)
+            if (ui.policyTable->isStale(kind)) stale << NameOf(kind);
+        if (!stale.isEmpty())
+            text += tr("Stale") + QLatin1Char('\t') +
+                    tr("%1: other inputs than these now").arg(stale.join(QStringLiteral(", "))) +
+                    QLatin1Char('\n');
+    }
+    return text;
+}
+
 void MainWindow::restoreSettings() {
     rememberGeometry = true;
     restoreGeometry(QSettings().value(QStringLiteral("geometry")).toByteArray());
@@ -140,10 +195,12 @@ void MainWindow::buildParts() {
                 [this] {
                     results->forgetSearch();
                     optimal->clearLine();
+                    updateRunActions();
                 },
             .searchFinished =
                 [this](const ModelInputs& searched, const std::vector<PolicyResult>& optima) {
                     results->showSearch(searched, optima);
+                    updateRunActions();
                 },
             .message = message,
             .guard = guard});
@@ -167,7 +224,7 @@ void MainWindow::buildParts() {
     };
     const auto showScenario = [this](const ScenarioTexts& scenario) {
         ui.inputs->showTexts(scenario);
-        ui.policyTable->markAllStale();
+        showTableStaleness();
         needInitiation();
     };
     const auto lastOptimization = [this]() -> const std::optional<OptimizationRecord>& {
@@ -182,6 +239,12 @@ void MainWindow::buildParts() {
             .trace = [this]() -> const std::string& { return traceCsv; },
             .optimization = lastOptimization,
             .optimal = [this]() -> const std::optional<OptimalRecord>& { return optimal->last(); },
+            .stale =
+                [this](const ModelInputs& found) {
+                    ModelInputs shown;
+                    return ui.inputs->readOptimizationInputs(shown).has_value() ||
+                           !(shown == found);
+                },
             .message = message,
             .guard = guard});
 }
@@ -203,12 +266,29 @@ void MainWindow::buildMenus() {
         SaveChartWithDialog(optimal->openView()->chart(), svg);
     };
     handlers.exportOptimal = [this](bool json) { files->exportOptimalFromDialog(json); };
+    handlers.report = [this] {
+        const QString path = QFileDialog::getSaveFileName(
+            this, tr("Report"), QStringLiteral("report.pdf"), tr("PDF documents (*.pdf)"));
+        if (!path.isEmpty()) writeReport(path);
+    };
     handlers.quit = [this] { quit(); };
+    // The copies carry the inputs their figures belong to and say which figures are stale.
     handlers.copyTable = [this] {
-        QGuiApplication::clipboard()->setText(ui.policyTable->tabSeparated());
+        QGuiApplication::clipboard()->setText(tableCopy());
+        ui.statusText->setText(tr("The policy table is on the clipboard."));
     };
     handlers.copyPanel = [this](PolicyKind kind) {
-        QGuiApplication::clipboard()->setText(panel(kind)->tabSeparated());
+        QString text = panel(kind)->tabSeparated();
+        if (initiatedInputs) {
+            text += QLatin1Char('\n') + tr("Experiment of") + QLatin1Char('\t') +
+                    InputsText(*initiatedInputs) + QLatin1Char('\n');
+            if (inputsChanged())
+                text += tr("Stale") + QLatin1Char('\t') +
+                        tr("the inputs have changed since Initiate experiment") + QLatin1Char('\n');
+        }
+        QGuiApplication::clipboard()->setText(text);
+        ui.statusText->setText(
+            tr("The %1 averages and outstanding orders are on the clipboard.").arg(NameOf(kind)));
     };
     // The keys act through the buttons, so that a button that does not answer now ignores its key.
     handlers.optimize = [this] { ui.optimizeButton->click(); };
@@ -232,29 +312,27 @@ void MainWindow::connectControls() {
     // The optimal policy's line belongs to the inputs it was computed for.
     const auto optimalStale = [this] { optimal->clearLine(); };
     for (QLineEdit* field : ui.inputs->demandAndCostFields()) {
-        connect(field, &QLineEdit::textChanged, this, [this] { needInitiation(); });
-        connect(field, &QLineEdit::textChanged, ui.policyTable, &PolicyTable::markAllStale);
+        connect(field, &QLineEdit::textChanged, this, [this] { inputsEdited(); });
+        connect(field, &QLineEdit::textChanged, this, [this] { showTableStaleness(); });
         connect(field, &QLineEdit::textChanged, this, optimalStale);
     }
-    connect(ui.policyTable, &PolicyTable::parameterChanged, this, [this] { needInitiation(); });
-    // The averages of an experiment belong to the inputs it was initiated with.
-    const auto averagesStale = [this] {
-        for (PolicyPanel* p : ui.panels) {
-            p->markAveragesStale(
-                tr("These figures belong to an experiment with other inputs; "
-                   "initiate the experiment again."));
-        }
-    };
-    for (QLineEdit* field : ui.inputs->demandAndCostFields())
-        connect(field, &QLineEdit::textChanged, this, averagesStale);
-    connect(ui.policyTable, &PolicyTable::parameterChanged, this, averagesStale);
+    connect(ui.policyTable, &PolicyTable::parameterChanged, this, [this] { inputsEdited(); });
     DemandInput* demand = ui.inputs->demand();
-    connect(demand, &DemandInput::changed, this, [this] { needInitiation(); });
-    connect(demand, &DemandInput::changed, ui.policyTable, &PolicyTable::markAllStale);
-    connect(demand, &DemandInput::changed, this, averagesStale);
+    connect(demand, &DemandInput::changed, this, [this] { inputsEdited(); });
+    connect(demand, &DemandInput::changed, this, [this] { showTableStaleness(); });
+    // After the table's own mark of a typed parameter, so that a value typed back is current.
+    for (PolicyKind kind : kPolicies)
+        connect(ui.policyTable->parameterField(kind), &QLineEdit::textEdited, this,
+                [this] { showTableStaleness(); });
     connect(demand, &DemandInput::changed, this, optimalStale);
     connect(demand, &DemandInput::refused, this,
             [this](const QString& text) { showMessage(text); });
+    // The window's title marks fields that differ from the scenario file's.
+    for (const InputFieldInfo& info : kInputFields)
+        connect(ui.inputs->field(info.field), &QLineEdit::textChanged, this,
+                [this] { files->showTitle(); });
+    connect(demand, &DemandInput::changed, this, [this] { files->showTitle(); });
+    files->showTitle();
     ui.optimizeButton->installEventFilter(this);
     ui.simulationButton->installEventFilter(this);
 
@@ -284,12 +362,41 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+// "Stop", Ctrl+Q and the window's own close all come here. Work that a close would lose (all but
+// the automatic run, which the experiment's periods already show) is stopped only when the user
+// says so; declined, the window stays and the work goes on.
 void MainWindow::closeEvent(QCloseEvent* event) {
+    const QString work = runningWork();
+    if (!work.isEmpty() && !confirmStop(work)) {
+        event->ignore();
+        return;
+    }
     if (rememberGeometry) QSettings().setValue(QStringLiteral("geometry"), saveGeometry());
     if (windowState.simulationRunning) run->end(true);
     optimization->abandon();
     optimal->abandon();
+    results->abandon();
     QMainWindow::closeEvent(event);
+}
+
+QString MainWindow::runningWork() const {
+    if (optimization->running()) return tr("An optimization");
+    if (optimal->running()) return tr("The computation of the optimal policy");
+    return results->runningWork();
+}
+
+bool MainWindow::confirmStop(const QString& work) {
+    QMessageBox box(QMessageBox::Question, ProgramName(),
+                    tr("%1 is running. Stop it and quit?").arg(work),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("ConfirmQuit"));
+    box.button(QMessageBox::Yes)->setText(tr("Stop and quit"));
+    box.button(QMessageBox::No)->setText(tr("Keep working"));
+    // Enter or Space on the box keeps the work: losing it takes a deliberate choice.
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    FitTitle(box);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void MainWindow::guarded(const std::function<void()>& handler) {
@@ -307,13 +414,72 @@ void MainWindow::showMessage(const QString& text) {
 }
 
 void MainWindow::refuse(const InputRefusal& refusal) {
-    showMessage(FromStd(refusal.message));
     QLineEdit* field = ui.inputs->field(refusal.field);
+    QString message = FromStd(refusal.message);
+    // A decimal comma is the likeliest slip: the core reads numbers with a point.
+    QString pointed = field->text().trimmed();
+    pointed.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool number = false;
+    QLocale::c().toDouble(pointed, &number);
+    if (field->text().contains(QLatin1Char(',')) && number)
+        message += QLatin1Char(' ') + tr("Use a decimal point: %1.").arg(pointed);
+    showMessage(message);
     // The refused action changes nothing: the focus it moves is no focus leaving its button.
     refusalMovesFocus = true;
     field->setFocus(Qt::OtherFocusReason);
     refusalMovesFocus = false;
     field->selectAll();
+}
+
+// A row of the policy table is stale while the inputs differ from those of the optimization that
+// found it, or its parameter from the one found; values compared, so that a value typed back, or a
+// scenario of the same values, shows the row as current again.
+void MainWindow::showTableStaleness() {
+    const std::optional<OptimizationRecord>& last = optimization->last();
+    if (windowState.optimizationRunning) return;  // the optimization marks the rows itself
+    if (!last) {
+        ui.policyTable->markAllStale();
+        return;
+    }
+    ModelInputs shown;
+    const bool inputsDiffer =
+        ui.inputs->readOptimizationInputs(shown).has_value() || !(shown == last->inputs);
+    // A row the last optimization did not renew came from an earlier one: stale on any change.
+    for (PolicyKind kind : kPolicies)
+        if (inputsDiffer && std::none_of(last->outcome.results.begin(), last->outcome.results.end(),
+                                         [kind](const PolicyResult& r) { return r.kind == kind; }))
+            ui.policyTable->markStale(kind);
+    for (const PolicyResult& result : last->outcome.results) {
+        const std::string typed = ui.policyTable->parameterText(result.kind).toStdString();
+        const std::string found = ResultTexts(result).parameter;
+        const bool parameterDiffers =
+            !IsWholeNumber(typed) || ReadNumber(typed) != ReadNumber(found);
+        if (inputsDiffer || parameterDiffers)
+            ui.policyTable->markStale(result.kind);
+        else
+            ui.policyTable->markCurrent(result.kind);
+    }
+}
+
+// Each Run action answers only when it applies: the checks and the search view once an
+// optimization has found all three optima, the way to end work while work runs. Next period and
+// Simulation stay, so that the experiment's rule answers them as it always has.
+void MainWindow::updateRunActions() {
+    const bool busy = windowState.optimizationRunning || windowState.optimalRunning ||
+                      windowState.simulationRunning;
+    const bool search = results->hasSearch();
+    const auto enable = [this](const char* name, bool enabled) {
+        if (auto* action = findChild<QAction*>(QLatin1String(name))) action->setEnabled(enabled);
+    };
+    enable("OptimizeAction", !busy);
+    enable("InitiateAction", !busy);
+    enable("NextAction", !busy);
+    enable("SimulationAction", !busy || windowState.simulationRunning);
+    enable("SearchViewAction", search);
+    enable("CostGridAction", search && !busy);
+    enable("OutOfSampleAction", search && !busy);
+    enable("OptimalPolicyAction", !busy);
+    enable("CancelAction", busy);
 }
 
 void MainWindow::endWork() {
@@ -326,7 +492,43 @@ void MainWindow::endWork() {
     }
 }
 
-void MainWindow::needInitiation() { windowState.needsInitiation = true; }
+void MainWindow::needInitiation() {
+    experimentEnded = true;
+    showExperimentState();
+}
+
+// An edit is a change only when it leaves a value other than the experiment was initiated with:
+// typing a digit and deleting it again changes nothing.
+void MainWindow::inputsEdited() { showExperimentState(); }
+
+bool MainWindow::inputsChanged() const {
+    if (!initiatedInputs) return false;
+    ModelInputs current;
+    return ui.inputs->readExperimentInputs(current).has_value() || !(current == *initiatedInputs);
+}
+
+void MainWindow::showExperimentState() {
+    const bool changed = inputsChanged();
+    windowState.needsInitiation = !windowState.experiment || experimentEnded || changed;
+    QString text;
+    if (!windowState.experiment) {
+        text = tr("No experiment yet — Initiate to start");
+    } else if (changed) {
+        text = tr("Inputs changed — Initiate to start again");
+    } else if (experimentEnded) {
+        text = tr("Experiment ended — Initiate to start again");
+    } else if (shownPeriod < 0) {
+        text = tr("Experiment initiated — Next period or Simulation to go on");
+    } else {
+        text = tr("Experiment: period %1").arg(shownPeriod);
+    }
+    ui.experimentState->setText(text);
+    // The averages, orders and charts of an experiment belong to the values it was initiated
+    // with: greyed while any differs, current again once all are back.
+    for (PolicyPanel* p : ui.panels)
+        p->setStale(changed, tr("These figures belong to an experiment with other inputs; "
+                                "initiate the experiment again."));
+}
 
 void MainWindow::quit() { close(); }
 
@@ -345,6 +547,7 @@ void MainWindow::setControlsEnabled(bool enabled) {
     for (QPushButton* button : {ui.optimizeButton, ui.initiateButton, ui.nextButton})
         button->setEnabled(enabled);
     ui.simulationButton->setEnabled(enabled || windowState.simulationRunning);
+    updateRunActions();
     if (enabled) {
         QWidget* focus = QApplication::focusWidget();
         const bool workControl = !focus || focus == ui.stopButton || focus == ui.cancelButton ||
@@ -405,9 +608,12 @@ void MainWindow::initiateExperiment() {
         return;
     }
     windowState.experiment = std::move(experiment);
+    initiatedInputs = modelInputs;
+    experimentEnded = false;
+    shownPeriod = -1;
     traceCsv.clear();
-    windowState.needsInitiation = false;
     resetExperimentDisplay(*windowState.experiment);
+    showExperimentState();
 }
 
 void MainWindow::nextPeriod() {
@@ -447,6 +653,9 @@ bool MainWindow::advanceAndShow() {
     const PeriodOutcome outcome = AdvanceOnePeriod(*windowState.experiment);
     for (const PolicyPeriodView& view : outcome.views) traceCsv += TraceCsvRow(view);
     for (const PolicyPeriodView& view : outcome.views) panel(view.kind)->showPeriod(view);
+    if (!outcome.views.empty())
+        shownPeriod = static_cast<std::int64_t>(outcome.views.front().period);
+    showExperimentState();
     if (outcome.fault) {
         showMessage(FromStd(*outcome.fault));
         return false;

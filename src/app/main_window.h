@@ -67,8 +67,9 @@ class MainWindow : public QMainWindow {
     bool openScenario(const QString& path);
     bool saveScenario(const QString& path);
     ScenarioTexts scenarioTexts() const;
-    // The results of the last optimization, as the policy table shows them (CSV) or as
-    // `quendar-cli optimize --json` writes them, written whole or not at all.
+    // The results of the last optimization at full precision with their intervals, inputs and
+    // stale mark (CSV), or as `quendar-cli optimize --json` writes them, written whole or not at
+    // all.
     bool exportResults(const QString& path, bool json);
     // The current experiment's periods as CSV, the lines of quendar-cli experiment --csv.
     bool exportTrace(const QString& path);
@@ -76,6 +77,11 @@ class MainWindow : public QMainWindow {
     // the result as `quendar-cli optimal --json` prints it; its picture as PNG or SVG.
     bool exportOptimal(const QString& path, bool json);
     bool exportOptimalPicture(const QString& path, bool svg);
+
+    // One A4 page to hand out: the inputs, the policy table with its inputs and stale rows, the
+    // optimal policy's line, the three charts and the search view where it has been opened, as a
+    // PDF; a message when it cannot be written.
+    bool writeReport(const QString& path);
 
     // The size and position of the last session; from then on closing the window saves them.
     void restoreSettings();
@@ -97,7 +103,19 @@ class MainWindow : public QMainWindow {
     void computeOptimal();
     void quit();
     void endWork();  // Esc: cancels the optimization or the optimal policy, or ends the run
+    // The rule's end of the experiment: the window's creation, the focus leaving "Optimize
+    // parameters" or "Simulation", the end of an automatic run, a scenario opened.
     void needInitiation();
+    // An input field's text changed: the experiment needs initiation while any value differs.
+    void inputsEdited();
+    bool inputsChanged() const;
+    // Decides whether the experiment needs initiation and says where it stands beside the buttons.
+    void showExperimentState();
+    // The running work a close would lose, as the question names it ("An optimization"); empty
+    // when there is none.
+    QString runningWork() const;
+    // Asks whether to stop that work and quit; true when the user says so.
+    bool confirmStop(const QString& work);
 
     // Runs a handler so that no exception leaves it: one would end the program from a slot.
     void guarded(const std::function<void()>& handler);
@@ -114,6 +132,11 @@ class MainWindow : public QMainWindow {
 
     // While a run or an optimization works, only "Stop" and the way to end that work answer.
     void setControlsEnabled(bool enabled);
+    void updateRunActions();
+    void showTableStaleness();
+    // The policy table as Edit copies it: tab-separated, with the inputs of its figures and the
+    // stale rows named.
+    QString tableCopy() const;
 
     PolicyPanel* panel(PolicyKind kind) const { return ui.panels[PolicyIndex(kind)]; }
 
@@ -123,6 +146,11 @@ class MainWindow : public QMainWindow {
     bool refusalMovesFocus = false;
     bool rememberGeometry = false;
     std::string traceCsv;  // the CSV lines of the current experiment's periods
+    // The inputs the experiment was initiated with, as read; whether the rule has ended it since;
+    // the last period it showed (-1 before the first).
+    std::optional<ModelInputs> initiatedInputs;
+    bool experimentEnded = true;
+    std::int64_t shownPeriod = -1;
 
     WindowControls ui;
     std::unique_ptr<SimulationRun> run;

@@ -64,6 +64,21 @@ void OrdersGrid::showTexts(const GridTexts& texts) {
     }
 }
 
+void OrdersGrid::setStale(bool isStale, const QString& why) {
+    if (stale == isStale) return;
+    stale = isStale;
+    setProperty("stale", stale);
+    setToolTip(stale ? why : QString());
+    for (int row = 0; row < rowCount(); ++row)
+        for (int column = 0; column < columnCount(); ++column)
+            if (QTableWidgetItem* cell = item(row, column)) paintCell(cell);
+}
+
+void OrdersGrid::paintCell(QTableWidgetItem* cell) const {
+    cell->setForeground(stale ? palette().color(QPalette::Disabled, QPalette::Text)
+                              : palette().color(QPalette::Text));
+}
+
 void OrdersGrid::setColumns(int columns) {
     setColumnCount(columns);
     for (int column = 0; column < columns; ++column) setColumnWidth(column, kColumnWidth);
@@ -81,6 +96,7 @@ void OrdersGrid::setCell(int row, int column, const QString& text) {
                                            : Qt::AlignRight | Qt::AlignVCenter);
         cell->setBackground(row == 0 || column == 0 ? palette().button().color().darker(106)
                                                     : QColor(Qt::white));
+        paintCell(cell);
         setItem(row, column, cell);
     }
     cell->setText(text);

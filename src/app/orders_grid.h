@@ -18,10 +18,16 @@ class OrdersGrid : public QTableWidget {
     // The grid of a new experiment with lead time L, scrolled back to its first column.
     void reset(std::int32_t leadTime, const GridTexts& texts);
     void showTexts(const GridTexts& texts);
+    // Greys the orders that no longer belong to the current inputs, with `why` as the grid's
+    // tooltip, or shows them as current again. The grid's "stale" property says which.
+    void setStale(bool stale, const QString& why = {});
 
   private:
     void setColumns(int columns);
     void setCell(int row, int column, const QString& text);
+    void paintCell(QTableWidgetItem* cell) const;
+
+    bool stale = false;
 };
 
 }  // namespace quendar

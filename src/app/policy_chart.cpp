@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QGraphicsLayout>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLegend>
 #include <QLineSeries>
 #include <QMenu>
@@ -51,17 +52,47 @@ void ApplyChartLook(QChart* chart, const QFont& font) {
     chart->legend()->setFont(font);
 }
 
-bool SaveChartPng(QChartView* view, const QString& path) { return view->grab().save(path, "PNG"); }
+namespace {
+
+// Draws the chart at the report's size, whatever the size of the window: its labels laid out for
+// kReportSize, then the chart back at the size the window gives it.
+void RenderReport(QChartView* view, QPainter& painter) {
+    QChart* chart = view->chart();
+    const QSizeF shown = chart->size();
+    chart->resize(kReportSize);
+    chart->layout()->activate();
+    view->scene()->render(&painter, QRectF(QPointF(0, 0), kReportSize),
+                          QRectF(chart->pos(), kReportSize));
+    chart->resize(shown);
+    chart->layout()->activate();
+}
+
+}  // namespace
+
+QImage ChartReportImage(QChartView* view) {
+    QImage image(kReportSize.toSize() * kReportScale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(kReportScale);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    RenderReport(view, painter);
+    painter.end();
+    return image;
+}
+
+bool SaveChartPng(QChartView* view, const QString& path) {
+    return ChartReportImage(view).save(path, "PNG");
+}
 
 bool SaveChartSvg(QChartView* view, const QString& path) {
     QSvgGenerator generator;
     generator.setFileName(path);
-    generator.setSize(view->size());
-    generator.setViewBox(view->rect());
+    generator.setSize(kReportSize.toSize() * kReportScale);
+    generator.setViewBox(QRectF(QPointF(0, 0), kReportSize));
     generator.setTitle(view->chart()->title());
     QPainter painter;
     if (!painter.begin(&generator)) return false;
-    view->render(&painter);
+    RenderReport(view, painter);
     return painter.end();
 }
 
@@ -128,8 +159,11 @@ PolicyChart::PolicyChart(const QString& title, const QString& inventoryName,
     orderValues->setLabelFormat("%g");
     inventoryValues->setLinePenColor(Qt::red);
     orderValues->setLinePenColor(Qt::darkGreen);
+    // Tick labels a size smaller than the window's text, so that a short chart keeps them whole.
+    QFont tickFont = font();
+    tickFont.setPointSizeF(tickFont.pointSizeF() * 0.85);
     for (QValueAxis* axis : {time, inventoryValues, orderValues}) {
-        axis->setLabelsFont(font());
+        axis->setLabelsFont(tickFont);
         axis->setTitleFont(font());
     }
     chart->addAxis(time, Qt::AlignBottom);
@@ -142,7 +176,9 @@ PolicyChart::PolicyChart(const QString& title, const QString& inventoryName,
 
     setChart(chart);
     setRenderHint(QPainter::Antialiasing);
-    setMinimumSize(320, 120);
+    // The least height at which the period axis keeps its tick labels beside the title, the
+    // legend and the period axis' title: below it the window scrolls.
+    setMinimumSize(320, kMinimumChartHeight);
 
     connect(inventory, &QLineSeries::hovered, this, [this](const QPointF& point, bool entered) {
         showPointTip(point, entered, inventory->name());
@@ -189,6 +225,12 @@ void PolicyChart::clearPoints() {
     orders->clear();
     labels.clear();
     rescale();
+}
+
+void PolicyChart::setStale(bool stale, const QString& why) {
+    setProperty("stale", stale);
+    setToolTip(stale ? why : QString());
+    chart()->setOpacity(stale ? 0.4 : 1.0);
 }
 
 void PolicyChart::appendPeriod(const QString& label, double inventoryValue, double orderValue) {

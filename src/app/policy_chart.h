@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QChartView>
+#include <QImage>
+#include <QSizeF>
 #include <QStringList>
 
 class QChart;
@@ -18,14 +20,23 @@ double NiceStep(double span, double intervals, double smallest);
 // square corners.
 void ApplyChartLook(QChart* chart, const QFont& font);
 
-// A chart as it is drawn, into a PNG or SVG file (false when it cannot be written) or onto the
-// clipboard; the file chosen in a dialog, named after the first word of the chart's title, with a
-// message when it cannot be written; and a context menu that offers the three.
+// Exported charts have one size, whatever the window's: laid out at kReportSize and drawn at
+// kReportScale pixels to the point, 1600 x 900 pixels.
+inline constexpr QSizeF kReportSize(800, 450);
+inline constexpr int kReportScale = 2;
+QImage ChartReportImage(QChartView* view);
+
+// A chart at the report's size, into a PNG or SVG file (false when it cannot be written); as it is
+// drawn on the screen, onto the clipboard; the file chosen in a dialog, named after the first word
+// of the chart's title, with a message when it cannot be written; and a context menu that offers
+// the three.
 bool SaveChartPng(QChartView* view, const QString& path);
 bool SaveChartSvg(QChartView* view, const QString& path);
 void CopyChartImage(QChartView* view);
 void SaveChartWithDialog(QChartView* view, bool svg);
 QMenu* MakeChartMenu(QChartView* view, QWidget* parent);
+
+inline constexpr int kMinimumChartHeight = 140;
 
 // One policy's chart: its stock at the end of each period (red, left axis) and the order it
 // placed (green, right axis), one point per period at x = 0, 1, 2, ... since the last clear. Both
@@ -38,6 +49,11 @@ class PolicyChart : public QChartView {
                 QWidget* parent = nullptr);
 
     void clearPoints();
+
+    // Fades the lines and axes that no longer belong to the current inputs, with `why` as the
+    // chart's tooltip, or shows them as current again. The chart's "stale" property says which.
+    void setStale(bool stale, const QString& why = {});
+    bool isStale() const { return property("stale").toBool(); }
 
     // Long runs show their most recent periods, `periods` of them, unless the whole run is shown;
     // setFirstShown pans back, and the view follows new periods again once panned to the end.

@@ -127,16 +127,17 @@ QString PolicyPanel::tabSeparated() const {
 }
 
 void PolicyPanel::reset(std::int32_t leadTime, const GridTexts& orders) {
+    setStale(false);
     grid->reset(leadTime, orders);
     chart->clearPoints();
-    markAveragesStale(
-        tr("These figures belong to the previous experiment; this one shows its "
-           "own from period 4 on."));
+    for (QLineEdit* field : averageFields()) field->clear();
 }
 
-void PolicyPanel::markAveragesStale(const QString& why) {
+void PolicyPanel::setStale(bool stale, const QString& why) {
     for (QLineEdit* field : averageFields())
-        if (!field->text().isEmpty()) MarkStale(field, true, why);
+        MarkStale(field, stale && !field->text().isEmpty(), why);
+    grid->setStale(stale, why);
+    chart->setStale(stale, why);
 }
 
 void PolicyPanel::showPeriod(const PolicyPeriodView& view) {
@@ -148,7 +149,6 @@ void PolicyPanel::showPeriod(const PolicyPeriodView& view) {
         averageInventory->setText(FromStd(view.averages->averageInventory));
         satisfiedDemand->setText(FromStd(view.averages->satisfiedDemand));
         orderVolatility->setText(FromStd(view.averages->orderVolatility));
-        for (QLineEdit* field : averageFields()) MarkStale(field, false);
     }
 }
 

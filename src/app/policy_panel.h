@@ -23,12 +23,13 @@ class PolicyPanel : public QGroupBox {
   public:
     explicit PolicyPanel(PolicyKind kind, QWidget* parent = nullptr);
 
-    // A new experiment: the orders it starts with and an empty chart. The averages stay until the
-    // experiment has new ones.
+    // A new experiment: the orders it starts with, an empty chart and no averages until its own
+    // from period 4 on.
     void reset(std::int32_t leadTime, const GridTexts& orders);
     void showPeriod(const PolicyPeriodView& view);
-    // Greys the averages shown, with `why` as their tooltip, until the next period shows new ones.
-    void markAveragesStale(const QString& why);
+    // Greys the averages, the orders and the chart, with `why` as their tooltip, while they belong
+    // to inputs other than the current ones, or shows them as current again.
+    void setStale(bool stale, const QString& why = {});
 
     // The averages under their names, an empty line, then the outstanding orders ("t" and "Q"
     // lines), all tab-separated.

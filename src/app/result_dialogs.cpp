@@ -103,7 +103,8 @@ void ResultDialogs::evaluateCostGrid() {
     if (!intervals) return;
     const FinishedSearch search = *lastSearch;
     const int n = *intervals;
-    startCheck(tr("Evaluating the cost grid of %1 points around each optimum ...").arg(n + 1),
+    startCheck(tr("A cost grid"),
+               tr("Evaluating the cost grid of %1 points around each optimum ...").arg(n + 1),
                [this, search, n](const WorkCallbacks& callbacks) -> std::function<void()> {
                    CostGridOutcome outcome =
                        EvaluateCostGrids(search.inputs, search.results, n, callbacks);
@@ -136,7 +137,8 @@ void ResultDialogs::runOutOfSampleCheck() {
                  [&search](Real k) { return ValidateReplications(search.inputs, k); });
     if (!replications) return;
     const int k = *replications;
-    startCheck(tr("Running each policy at its optimum on %1 further demand sequences ...").arg(k),
+    startCheck(tr("An out-of-sample check"),
+               tr("Running each policy at its optimum on %1 further demand sequences ...").arg(k),
                [this, search, k](const WorkCallbacks& callbacks) -> std::function<void()> {
                    ReplicationOutcome outcome =
                        RunReplications(search.inputs, search.results, k, callbacks);
@@ -157,13 +159,20 @@ void ResultDialogs::endOutOfSampleCheck(const ModelInputs& inputs,
     status->setText(tr("Out-of-sample check finished: %1 replications.").arg(outcome.replications));
 }
 
-void ResultDialogs::startCheck(const QString& label, BackgroundWork::Job job) {
+QString ResultDialogs::runningWork() const { return check ? checkWork : QString(); }
+
+void ResultDialogs::abandon() {
+    if (check) finishCheck();
+}
+
+void ResultDialogs::startCheck(const QString& work, const QString& label, BackgroundWork::Job job) {
     state.checkRunning = true;
+    checkWork = work;
     // A dialog of its own that keeps the window from other actions while the work runs; Cancel
     // or Esc ends the work at its next run.
     auto* dialog = new QDialog(window);
     dialog->setObjectName(QStringLiteral("CheckProgress"));
-    dialog->setWindowTitle(window->windowTitle());
+    dialog->setWindowTitle(ProgramName());
     dialog->setWindowModality(Qt::WindowModal);
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(new QLabel(label));

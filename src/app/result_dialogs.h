@@ -56,11 +56,18 @@ class ResultDialogs : public QObject {
 
     // A new optimization started: there is no search to show until one finds all three optima.
     void forgetSearch();
+    bool hasSearch() const { return lastSearch.has_value(); }
     void showSearch(const ModelInputs& inputs, const std::vector<PolicyResult>& results);
 
     void openSearchView();
     void evaluateCostGrid();
     void runOutOfSampleCheck();
+
+    // The running cost grid or out-of-sample check, as a question about it names it ("A cost
+    // grid"); empty when neither runs.
+    QString runningWork() const;
+    // Ends the running work at once, its results dropped: the window closes.
+    void abandon();
 
   private:
     // The last optimization that found all three optima, with its inputs and any cost grid.
@@ -77,7 +84,7 @@ class ResultDialogs : public QObject {
     std::optional<int> askCount(const QString& title, const QString& label, const QString& text,
                                 const char* name,
                                 const std::function<std::optional<std::string>(Real)>& validate);
-    void startCheck(const QString& label, BackgroundWork::Job job);
+    void startCheck(const QString& work, const QString& label, BackgroundWork::Job job);
     void finishCheck();
     // Ends the work named `work` ("Cost grid"); true when it gave results, false when a fault
     // (shown) or a cancel ended it, which the status line says.
@@ -97,6 +104,7 @@ class ResultDialogs : public QObject {
     QPointer<ReplicationsDialog> replicationsDialog;
     std::unique_ptr<BackgroundWork> check;
     QPointer<QDialog> checkProgress;
+    QString checkWork;  // what runs, as runningWork names it
 };
 
 }  // namespace quendar

@@ -28,6 +28,21 @@ void ScenarioFiles::setRecentMenu(QMenu* menu) {
     updateRecentMenu();
 }
 
+void ScenarioFiles::showTitle() {
+    const ScenarioTexts texts = hooks.texts();
+    if (!savedTexts) savedTexts = texts;
+    const QString name = currentFile.isEmpty() ? QString() : QFileInfo(currentFile).fileName();
+    window->setWindowTitle(name.isEmpty() ? ProgramName() + QStringLiteral("[*]")
+                                          : tr("%1[*] — %2").arg(name, ProgramName()));
+    window->setWindowModified(!(texts == *savedTexts));
+}
+
+void ScenarioFiles::takeAsCurrent(const QString& path, const ScenarioTexts& texts) {
+    currentFile = QFileInfo(path).absoluteFilePath();
+    savedTexts = texts;
+    showTitle();
+}
+
 bool ScenarioFiles::openScenario(const QString& path) {
     if (!hooks.mayOpen()) return false;
     const ScenarioReading reading = ReadScenarioFile(path.toStdString());
@@ -37,16 +52,23 @@ bool ScenarioFiles::openScenario(const QString& path) {
     }
     hooks.showTexts(*reading.scenario);
     rememberScenario(path);
+    takeAsCurrent(path, hooks.texts());
     status->setText(tr("Scenario %1 opened.").arg(QDir::toNativeSeparators(path)));
     return true;
 }
 
-bool ScenarioFiles::saveScenario(const QString& path) {
-    if (const auto error = WriteScenarioFile(path.toStdString(), hooks.texts())) {
+bool ScenarioFiles::saveScenario(const QString& typed) {
+    // The Open dialog lists scenarios by their extension: a name without one gets it.
+    QString path = typed;
+    if (QFileInfo(path).suffix().isEmpty() && !path.endsWith(QLatin1Char('.')))
+        path += QStringLiteral(".json");
+    const ScenarioTexts texts = hooks.texts();
+    if (const auto error = WriteScenarioFile(path.toStdString(), texts)) {
         hooks.message(FromStd(*error));
         return false;
     }
     rememberScenario(path);
+    takeAsCurrent(path, texts);
     status->setText(tr("Scenario saved as %1.").arg(QDir::toNativeSeparators(path)));
     return true;
 }
@@ -62,7 +84,8 @@ bool ScenarioFiles::exportResults(const QString& path, bool json) {
         return false;
     }
     return writeWhole(path, json ? OptimizationDocument(last->inputs, last->outcome)
-                                 : ResultTableCsv(last->outcome.results));
+                                 : ResultRecordCsv(last->inputs, last->outcome.results,
+                                                   hooks.stale(last->inputs)));
 }
 
 bool ScenarioFiles::exportOptimal(const QString& path, bool json) {
@@ -135,13 +158,37 @@ void ScenarioFiles::rememberScenario(const QString& path) {
     updateRecentMenu();
 }
 
+void ScenarioFiles::forgetScenario(const QString& path) {
+    QSettings settings;
+    QStringList recent = settings.value(QStringLiteral("recentScenarios")).toStringList();
+    recent.removeAll(path);
+    settings.setValue(QStringLiteral("recentScenarios"), recent);
+    updateRecentMenu();
+}
+
+void ScenarioFiles::openRecent(const QString& path) {
+    if (!hooks.mayOpen()) return;
+    if (!QFileInfo::exists(path)) {
+        forgetScenario(path);
+        hooks.message(tr("The scenario file %1 no longer exists: it was moved, renamed or "
+                         "deleted. It is taken off the recent scenarios.")
+                          .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    openScenario(path);
+}
+
 void ScenarioFiles::updateRecentMenu() {
-    recentMenu->clear();
+    // The action that opened a scenario may be the one whose signal runs now: deleted later.
+    for (QAction* old : recentMenu->actions()) {
+        recentMenu->removeAction(old);
+        old->deleteLater();
+    }
     const QStringList recent = QSettings().value(QStringLiteral("recentScenarios")).toStringList();
     for (const QString& path : recent) {
         QAction* a = recentMenu->addAction(QDir::toNativeSeparators(path));
         connect(a, &QAction::triggered, this,
-                [this, path] { hooks.guard([&] { openScenario(path); }); });
+                [this, path] { hooks.guard([&] { openRecent(path); }); });
     }
     recentMenu->setEnabled(!recent.isEmpty());
 }

@@ -36,22 +36,30 @@ class ScenarioFiles : public QObject {
         std::function<const std::optional<OptimizationRecord>&()> optimization;
         // The last optimal policy computed.
         std::function<const std::optional<OptimalRecord>&()> optimal;
+        // Whether figures found for these inputs are stale: the fields now hold other values.
+        std::function<bool(const ModelInputs&)> stale;
         MessageSink message;
         Guard guard;
     };
 
     ScenarioFiles(QWidget* window, QLabel* status, Hooks hooks);
 
-    // Where the recent scenarios are listed, each opening its file.
+    // Where the recent scenarios are listed, each opening its file; one that no longer exists is
+    // taken off the list, with the reason.
     void setRecentMenu(QMenu* menu);
 
+    // The window's title: the scenario's file name, or the program's name alone before any file,
+    // marked while the fields differ from what the file holds (or, before any, from the texts the
+    // window started with). Called after every edit of a field.
+    void showTitle();
+
     // A scenario file into the input fields, or a message and nothing changed; the texts of the
-    // fields into a scenario file (a temporary file renamed over it). Both remember the file among
-    // the recent scenarios.
+    // fields into a scenario file (a temporary file renamed over it), ".json" added to a name
+    // without an extension. Both remember the file among the recent scenarios.
     bool openScenario(const QString& path);
     bool saveScenario(const QString& path);
-    // The results of the last optimization, as the policy table shows them (CSV) or as
-    // `quendar-cli optimize --json` writes them.
+    // The results of the last optimization at full precision with their intervals, inputs and
+    // stale mark (CSV), or as `quendar-cli optimize --json` writes them.
     bool exportResults(const QString& path, bool json);
     // The current experiment's periods as CSV, the lines of quendar-cli experiment --csv.
     bool exportTrace(const QString& path);
@@ -70,12 +78,18 @@ class ScenarioFiles : public QObject {
     // The text written whole to `path`, or a message.
     bool writeWhole(const QString& path, const std::string& text);
     void rememberScenario(const QString& path);
+    void forgetScenario(const QString& path);
+    void openRecent(const QString& path);
     void updateRecentMenu();
+    // The scenario file the fields came from or went to last, with its texts.
+    void takeAsCurrent(const QString& path, const ScenarioTexts& texts);
 
     QWidget* window;
     QLabel* status;
     Hooks hooks;
     QMenu* recentMenu = nullptr;
+    QString currentFile;
+    std::optional<ScenarioTexts> savedTexts;  // the current file's, or the window's first texts
 };
 
 }  // namespace quendar

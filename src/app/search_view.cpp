@@ -3,12 +3,14 @@
 #include <QChart>
 #include <QChartView>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <QXYSeries>
@@ -71,7 +73,11 @@ SearchView::SearchView(QWidget* parent) : QDialog(parent) {
     connect(gridButton, &QPushButton::clicked, this, &SearchView::gridRequested);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
     layout->addWidget(buttons);
-    resize(1200, 460);
+    // Three charts side by side where the screen has room, within it where it has not.
+    QSize size(1200, 460);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize() - QSize(16, 40));
+    resize(size.expandedTo(minimumSizeHint()));
     showNoSearch();
 }
 

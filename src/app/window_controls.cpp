@@ -130,6 +130,15 @@ QWidget* WindowControls::buildButtons(const QWidget* window) {
     run->addWidget(inputs->field(InputField::SimulationSpeed));
     grid->addLayout(run, 0, 1, 5, 1);
     grid->setColumnStretch(1, 1);
+
+    // Where the experiment stands, so that "Initiate system first" never comes as a surprise.
+    experimentState = new QLabel;
+    experimentState->setObjectName(QStringLiteral("ExperimentState"));
+    experimentState->setWordWrap(true);
+    experimentState->setToolTip(
+        tr("Next period and Simulation go on with an initiated experiment; a change of the inputs, "
+           "the end of an automatic run or leaving Optimize parameters or Simulation ends it"));
+    grid->addWidget(experimentState, 5, 0, 1, 2);
     return box;
 }
 

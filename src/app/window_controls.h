@@ -38,6 +38,7 @@ class WindowControls {
     QPushButton* nextButton = nullptr;        // Button3
     QPushButton* initiateButton = nullptr;    // Button4
     QPushButton* stopButton = nullptr;        // BitBtn2
+    QLabel* experimentState = nullptr;        // below the buttons: where the experiment stands
 
     QLabel* statusText = nullptr;
     QProgressBar* busyIndicator = nullptr;

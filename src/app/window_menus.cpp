@@ -36,10 +36,14 @@ void WindowMenus::buildFileMenu() {
     add(file, QStringLiteral("SaveScenarioAction"), tr("&Save scenario..."), QKeySequence::Save,
         handlers.saveScenario);
     buildExportMenu(file);
+    add(file, QStringLiteral("ReportAction"), tr("Report..."), QKeySequence(Qt::CTRL | Qt::Key_P),
+        handlers.report);
     recentMenu = file->addMenu(tr("Recent scenarios"));
     recentMenu->setObjectName(QStringLiteral("RecentMenu"));
     file->addSeparator();
-    add(file, QStringLiteral("QuitAction"), tr("&Quit"), QKeySequence::Quit, handlers.quit);
+    // Ctrl+Q itself: the platform's standard Quit keys are empty on some platforms.
+    add(file, QStringLiteral("QuitAction"), tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+        handlers.quit);
 }
 
 void WindowMenus::buildExportMenu(QMenu* file) {

@@ -24,6 +24,7 @@ struct MenuHandlers {
     // The last optimal policy: its picture, its orders (CSV) or the whole result (JSON).
     std::function<void(bool svg)> exportOptimalPicture;
     std::function<void(bool json)> exportOptimal;
+    std::function<void()> report;  // the one-page PDF report
     std::function<void()> quit;
 
     std::function<void()> copyTable;

@@ -13,8 +13,9 @@ namespace quendar {
 // own fields: the experiment's, the automatic run's, the optimization's and the checks'.
 struct WindowState {
     // The experiment must be initiated before it can advance: set by the window's creation, by
-    // edits of the model inputs, by the focus leaving "Optimize parameters" or "Simulation" and at
-    // the end of an automatic run; cleared by "Initiate experiment".
+    // the focus leaving "Optimize parameters" or "Simulation", at the end of an automatic run and
+    // while a model input's value differs from the one the experiment was initiated with (an edit
+    // that leaves the value as it was is no change); cleared by "Initiate experiment".
     bool needsInitiation = true;
     std::optional<Experiment> experiment;
 

@@ -9,6 +9,7 @@
 #include "optimization/evaluation.h"
 #include "optimization/search_point.h"
 #include "report/result_texts.h"
+#include "report/trace_csv.h"
 
 namespace quendar {
 namespace {
@@ -134,6 +135,42 @@ std::string ResultTableCsv(const std::vector<PolicyResult>& results) {
             text += ',';
             text += trimmed(*cell);
         }
+        text += '\n';
+    }
+    return text;
+}
+
+std::string ResultRecordCsv(const ModelInputs& inputs, const std::vector<PolicyResult>& results,
+                            bool stale) {
+    const auto halfWidth = [](const std::optional<ConfidenceInterval>& interval) {
+        return interval ? json::Statistic(interval->halfWidth) : std::string();
+    };
+    std::string text =
+        "Policy,Policy parameter,Costs,Inventory,P3,Order volatility,Costs half-width,"
+        "Inventory half-width,P3 half-width,Order volatility half-width,Near-optimal low,"
+        "Near-optimal high,E[D],s(D),L,h,p,Demand,Stale\n";
+    for (const PolicyResult& r : results) {
+        const bool range = SearchedByCost(r.kind);
+        const std::string cells[] = {PolicyName(r.kind),
+                                     ShortestNumber(r.parameter),
+                                     ShortestNumber(r.costs),
+                                     ShortestNumber(r.inventory),
+                                     ShortestNumber(r.p3),
+                                     ShortestNumber(r.orderVolatility),
+                                     halfWidth(r.precision.costs),
+                                     halfWidth(r.precision.inventory),
+                                     halfWidth(r.precision.p3),
+                                     halfWidth(r.precision.orderVolatility),
+                                     range ? ShortestNumber(r.nearOptimalLow) : std::string(),
+                                     range ? ShortestNumber(r.nearOptimalHigh) : std::string(),
+                                     ShortestNumber(inputs.meanDemand),
+                                     ShortestNumber(inputs.sdDemand),
+                                     ShortestNumber(inputs.leadTime),
+                                     ShortestNumber(inputs.holdingCost),
+                                     ShortestNumber(inputs.penaltyCost),
+                                     DemandInfo(inputs.demand.kind).name,
+                                     stale ? "yes" : "no"};
+        for (const std::string& cell : cells) text += (&cell == cells ? "" : ",") + cell;
         text += '\n';
     }
     return text;

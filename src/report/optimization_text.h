@@ -28,6 +28,13 @@ std::string ReplicationsText(const ReplicationOutcome& outcome);
 // The policy table as CSV: a head line and a line per result, each figure as its field shows it.
 std::string ResultTableCsv(const std::vector<PolicyResult>& results);
 
+// The results as a record to file: a head line and a line per result with its figures at full
+// precision (the shortest text that reads back to the same value), the half-widths of their
+// confidence intervals (empty where there is none), the near-optimal range of S or Q, the inputs
+// they were found for and whether they are stale (no longer those of the inputs shown beside them).
+std::string ResultRecordCsv(const ModelInputs& inputs, const std::vector<PolicyResult>& results,
+                            bool stale);
+
 // policy,parameter,value,valueIs: the header and every point each search evaluated.
 std::string SearchCsv(const OptimizationOutcome& outcome);
 // The grids' rows, with valueIs "grid cost".

@@ -1,5 +1,10 @@
 #include "report/trace_csv.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "common/json_writer.h"
 
 namespace quendar {
@@ -12,6 +17,24 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
+std::string ShortestNumber(Real x) {
+    if (!std::isfinite(x)) return json::Number(x);
+    char text[64];
+    int digits = 1;
+    for (; digits < 21; ++digits) {
+        std::snprintf(text, sizeof text, "%.*Lg", digits, x);
+        if (std::strtold(text, nullptr) == x) break;
+    }
+    // Whole numbers as they are written, 100 rather than 1e+02: as many digits as there are
+    // before the point, which read back as well.
+    int exponent = 0;
+    if (const char* e = std::strchr(text, 'e');
+        e && std::sscanf(e + 1, "%d", &exponent) == 1 && exponent >= digits && exponent < 21)
+        digits = exponent + 1;
+    std::snprintf(text, sizeof text, "%.*Lg", digits, x);
+    return text;
+}
+
 std::string TraceCsvHeader() {
     return "period,policy,demand,order,onHand,inventoryPosition,lost,averageCosts,"
            "averageInventory,satisfiedDemand,orderVolatility\n";
@@ -20,9 +43,9 @@ std::string TraceCsvHeader() {
 std::string TraceCsvRow(const PolicyPeriodView& v) {
     const AverageTexts shown = v.averages.value_or(AverageTexts{});
     return std::to_string(static_cast<long long>(v.period)) + "," + PolicyName(v.kind) + "," +
-           json::Number(v.demand) + "," + json::Number(v.orderPoint) + "," +
-           json::Number(v.inventoryPoint) + "," + json::Number(v.inventoryPosition) + "," +
-           json::Number(v.lost) + "," + Trimmed(shown.averageCosts) + "," +
+           ShortestNumber(v.demand) + "," + ShortestNumber(v.orderPoint) + "," +
+           ShortestNumber(v.inventoryPoint) + "," + ShortestNumber(v.inventoryPosition) + "," +
+           ShortestNumber(v.lost) + "," + Trimmed(shown.averageCosts) + "," +
            Trimmed(shown.averageInventory) + "," + Trimmed(shown.satisfiedDemand) + "," +
            Trimmed(shown.orderVolatility) + "\n";
 }

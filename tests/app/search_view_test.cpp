@@ -7,6 +7,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QValueAxis>
@@ -184,6 +185,10 @@ void SearchViewTest::chartsHoldThePointsTheCoreReturned() {
 
 void SearchViewTest::withoutASearchTheChartsAreEmpty() {
     SearchView view;
+    // Within the screen, as far as its three charts' least sizes allow.
+    const QSize room = view.screen()->availableSize() - QSize(16, 40);
+    QCOMPARE(view.width(), qMax(qMin(1200, room.width()), view.minimumSizeHint().width()));
+    QVERIFY(view.height() <= qMax(room.height(), view.minimumSizeHint().height()));
     QCOMPARE(view.heading()->text(),
              QStringLiteral("No optimization has finished yet: Optimize parameters first."));
     view.showSearch(Inputs(4), SearchedOptimizer()(Inputs(4), {}).results);
@@ -199,24 +204,27 @@ void SearchViewTest::withoutASearchTheChartsAreEmpty() {
 
 void SearchViewTest::checksNeedAnOptimization_data() {
     QTest::addColumn<QString>("action");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("grid") << "CostGridAction"
-                          << "Optimize parameters first: the cost grid lies around the optima of "
-                             "an optimization.";
-    QTest::newRow("replications")
-        << "OutOfSampleAction"
-        << "Optimize parameters first: the out-of-sample check runs the optima of an "
-           "optimization again.";
+    QTest::newRow("grid") << "CostGridAction";
+    QTest::newRow("replications") << "OutOfSampleAction";
+    QTest::newRow("search view") << "SearchViewAction";
 }
 
+// The checks and the search view answer once an optimization has found all three optima: before,
+// their actions are disabled and their keys do nothing.
 void SearchViewTest::checksNeedAnOptimization() {
     QFETCH(QString, action);
-    QFETCH(QString, message);
+    auto* a = window->findChild<QAction*>(action);
+    QVERIFY(a);
+    QVERIFY(!a->isEnabled());
     typed = QStringLiteral("4");
-    trigger(action);
-    QCOMPARE(messages, QStringList{message});
+    a->trigger();
+    QTest::keySequence(window.get(), a->shortcut());
+    QVERIFY(messages.isEmpty());
     QVERIFY(prompts.isEmpty());
     QVERIFY(!window->state().checkRunning);
+    QVERIFY(!window->searchView());
+    optimize();
+    QVERIFY(a->isEnabled());
 }
 
 // The menu opens the view on the last optimization's searches; a refused count changes nothing;

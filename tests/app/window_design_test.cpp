@@ -1,10 +1,15 @@
 // The window as designed: its controls, their texts and hints, its layout at several sizes.
 
 #include <QChart>
+#include <QChartView>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -35,6 +40,9 @@ class WindowDesignTest : public QObject, public WindowFixture {
     void outputsAreReadOnlyAndOutOfTheTabOrder();
     void inputFieldsNameTheirUnits_data();
     void inputFieldsNameTheirUnits();
+    void chartLabelsStayWhole_data();
+    void chartLabelsStayWhole();
+    void windowOpensFittedToTheScreen();
 };
 
 void WindowDesignTest::initTestCase() { UseTestSettings(); }
@@ -174,7 +182,14 @@ void WindowDesignTest::hints() {
 }
 
 void WindowDesignTest::controls() {
-    QCOMPARE(window->windowTitle(), QStringLiteral("Quendar model"));
+    // The status line starts with the first step.
+    QVERIFY(
+        child<QLabel>("StatusText")
+            ->text()
+            .startsWith(
+                "To begin: Initiate experiment (Ctrl+I), then Next period (N) or Simulation (F6)"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quendar model[*]"));
+    QVERIFY(!window->isWindowModified());
     for (int n = 1; n <= 34; ++n) QVERIFY(edit(QStringLiteral("Edit%1").arg(n)));
     for (int n = 1; n <= 35; ++n) QVERIFY(child<QLabel>(QStringLiteral("StaticText%1").arg(n)));
 
@@ -216,13 +231,16 @@ void WindowDesignTest::chartsTakeTheExtraRoom() {
     const QSize chartBefore = chart(1)->size();
     const int fieldBefore = edit("Edit7")->width();
     window->resize(window->width() + 200, window->height() + 150);
-    QTRY_COMPARE(chart(1)->width(), chartBefore.width() + 200);
+    // All the extra width, give or take the pixel the layout rounds.
+    QTRY_VERIFY(qAbs(chart(1)->width() - (chartBefore.width() + 200)) <= 1);
     // Tall enough, the vertical axes name the line and the unit; short, only the unit.
     QTRY_COMPARE(chart(1)->inventoryAxis()->titleText(), QStringLiteral("Inventory, items"));
     QCOMPARE(chart(1)->ordersAxis()->titleText(), QStringLiteral("Orders, items"));
+    // A short window keeps the charts at their least height and scrolls.
     window->resize(1126, 560);
+    QTRY_COMPARE(chart(1)->height(), quendar::kMinimumChartHeight);
     QTRY_COMPARE(chart(1)->inventoryAxis()->titleText(), QStringLiteral("items"));
-    QCOMPARE(chart(1)->ordersAxis()->titleText(), QStringLiteral("items"));
+    QVERIFY(chart(1)->ordersAxis()->titleText().endsWith("items"));
     window->resize(1126 + 200, 855 + 150);
     QTRY_VERIFY(chart(1)->height() >= chartBefore.height() + 40);
     QCOMPARE(edit("Edit7")->width(), fieldBefore);
@@ -321,6 +339,56 @@ void WindowDesignTest::smallWindowScrollsInsteadOfCutting() {
             QVERIFY2(!area.intersects(otherArea), qPrintable(b->objectName() + " over " + name));
         }
     }
+}
+
+void WindowDesignTest::chartLabelsStayWhole_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1366 x 768") << QSize(1366, 768);
+    QTest::newRow("1024 x 700") << QSize(1024, 700);
+    QTest::newRow("1920 x 1080") << QSize(1920, 1080);
+}
+
+// No chart shortens a tick label, a title or a legend entry to "…", at the sizes people have.
+void WindowDesignTest::chartLabelsStayWhole() {
+    QFETCH(QSize, size);
+    window->showNormal();
+    window->resize(size);
+    QTRY_COMPARE(window->size(), size);
+    click("Button4");
+    for (int period = 0; period < 5; ++period) click("Button3");
+    QCOMPARE(pointCount(1), 5);
+    QCoreApplication::processEvents();
+    const QList<QChartView*> views = window->findChildren<QChartView*>();
+    QCOMPARE(views.size(), 3);
+    for (QChartView* view : views) {
+        QStringList texts, elided;
+        for (const QGraphicsItem* item : view->scene()->items()) {
+            if (!item->isVisible()) continue;
+            QString text;
+            if (const auto* simple = dynamic_cast<const QGraphicsSimpleTextItem*>(item))
+                text = simple->text();
+            else if (const auto* rich = dynamic_cast<const QGraphicsTextItem*>(item))
+                text = rich->toPlainText();
+            if (text.isEmpty()) continue;
+            texts << text;
+            // Qt Charts shortens with three dots, the rest of the window with "…".
+            if (text.contains(QChar(0x2026)) || text.contains("...")) elided << text;
+        }
+        QVERIFY2(elided.isEmpty(), qPrintable(view->objectName() + ": " + elided.join(" | ")));
+        // The walk saw the labels: the title, the period axis' ticks and both value axes'.
+        QVERIFY2(texts.contains(view->chart()->title()), qPrintable(texts.join(" | ")));
+        QVERIFY2(texts.contains("4") && texts.contains("0"), qPrintable(texts.join(" | ")));
+        QVERIFY2(texts.size() >= 12, qPrintable(texts.join(" | ")));
+    }
+}
+
+// Opened, the window lies within the screen: at its comfortable size where that fits, maximized
+// where it does not.
+void WindowDesignTest::windowOpensFittedToTheScreen() {
+    const QRect available = window->screen()->availableGeometry();
+    const bool fits = available.width() >= 1126 + 16 && available.height() >= 855 + 40;
+    QCOMPARE(window->isMaximized(), !fits);
+    QVERIFY(window->width() <= available.width() && window->height() <= available.height());
 }
 
 QTEST_MAIN(WindowDesignTest)

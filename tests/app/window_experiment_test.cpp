@@ -1,11 +1,13 @@
-// The period-by-period experiment and its automatic run: when it needs initiation, its grids,
-// averages and charts.
+// The period-by-period experiment and its automatic run: when it needs initiation and the state
+// beside the buttons that says so, its grids, averages and charts.
 
 #include <QCheckBox>
 #include <QLineSeries>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QValueAxis>
 #include <QtTest>
 
@@ -38,8 +40,10 @@ class WindowExperimentTest : public QObject, public WindowFixture {
     void runCanBeEndedEarly();
     void runPausesAfterEachPeriod_data();
     void runPausesAfterEachPeriod();
-    void averagesOfOtherInputsAreGreyed();
-    void averagesOfThePreviousExperimentAreGreyed();
+    void figuresOfOtherInputsAreGreyed();
+    void averagesOfThePreviousExperimentAreCleared();
+    void stateBesideTheButtons();
+    void needsInitiationBoxShowsTheWholeTitle();
 };
 
 void WindowExperimentTest::initTestCase() { UseTestSettings(); }
@@ -309,47 +313,66 @@ void WindowExperimentTest::runPausesAfterEachPeriod() {
 
 // An experiment's averages belong to the inputs it was initiated with: a change of any model
 // input greys them until a new experiment shows its own.
-void WindowExperimentTest::averagesOfOtherInputsAreGreyed() {
+// The averages, orders and charts of an experiment are greyed while an input's value differs from
+// the one it was initiated with, whatever the edits that led there.
+void WindowExperimentTest::figuresOfOtherInputsAreGreyed() {
     const char* averages[] = {"Edit7",  "Edit8",  "Edit27", "Edit28", "Edit11", "Edit12",
                               "Edit29", "Edit30", "Edit13", "Edit14", "Edit31", "Edit32"};
+    const auto expectStale = [&](bool stale, const char* after) {
+        for (const char* name : averages) {
+            QVERIFY2(IsStale(edit(name)) == stale,
+                     qPrintable(QStringLiteral("%1 after %2").arg(name, after)));
+            if (stale) QVERIFY2(edit(name)->toolTip().contains("other inputs"), name);
+        }
+        for (int n = 1; n <= 3; ++n) {
+            QVERIFY2(grid(n)->property("stale").toBool() == stale, after);
+            QVERIFY2(chart(n)->isStale() == stale, after);
+            QCOMPARE(chart(n)->chart()->opacity() < 1, stale);
+            QCOMPARE(grid(n)->toolTip().contains("other inputs"), stale);
+            const QColor text = grid(n)->item(1, 1)->foreground().color();
+            QCOMPARE(text == grid(n)->palette().color(QPalette::Disabled, QPalette::Text), stale);
+        }
+    };
     click("Button4");
     for (int period = 0; period < 5; ++period) click("Button3");
-    for (const char* name : averages) {
-        QVERIFY(!edit(name)->text().isEmpty());
-        QVERIFY(!IsStale(edit(name)));
+    for (const char* name : averages) QVERIFY(!edit(name)->text().isEmpty());
+    expectStale(false, "five periods");
+    const struct {
+        const char* field;
+        const char* text;
+        bool stale;
+    } steps[] = {{"Edit3", "2", true},       {"Edit3", "4", false},  {"Edit5", "2", true},
+                 {"Edit5", "83.530", false}, {"Edit2", "1,5", true}, {"Edit2", "100", false},
+                 {"Edit10", "19.5", true}};
+    for (const auto& step : steps) {
+        type(step.field, step.text);
+        expectStale(step.stale, qPrintable(QStringLiteral("%1 = %2").arg(step.field, step.text)));
     }
-    for (const char* input : {"Edit3", "Edit5"}) {  // L, and Q of the policy table
-        type(input, "2");
-        for (const char* name : averages) {
-            QVERIFY2(IsStale(edit(name)), name);
-            QVERIFY2(edit(name)->toolTip().contains("other inputs"), name);
-        }
-        click("Button4");
-        for (int period = 0; period < 5; ++period) click("Button3");
-        for (const char* name : averages) QVERIFY2(!IsStale(edit(name)), name);
-    }
+    click("Button4");
+    expectStale(false, "a new Initiate");
+    for (int period = 0; period < 5; ++period) click("Button3");
+    expectStale(false, "five periods of the new experiment");
 }
 
-void WindowExperimentTest::averagesOfThePreviousExperimentAreGreyed() {
+// A new experiment clears the averages of the last one: its own come from period 4 on.
+void WindowExperimentTest::averagesOfThePreviousExperimentAreCleared() {
     const char* averages[] = {"Edit7",  "Edit8",  "Edit27", "Edit28", "Edit11", "Edit12",
                               "Edit29", "Edit30", "Edit13", "Edit14", "Edit31", "Edit32"};
     for (const char* name : averages) QVERIFY2(edit(name)->toolTip().contains("period 4"), name);
     click("Button4");
     for (int period = 0; period < 5; ++period) click("Button3");
-    const QString costs = edit("Edit7")->text();
-    QVERIFY(!costs.isEmpty());
-    for (const char* name : averages) QVERIFY(!IsStale(edit(name)));
+    for (const char* name : averages) QVERIFY(!edit(name)->text().isEmpty());
 
     click("Button4");
-    QCOMPARE(edit("Edit7")->text(), costs);
     for (const char* name : averages) {
-        QVERIFY2(IsStale(edit(name)), name);
-        QVERIFY(edit(name)->toolTip().contains("previous experiment"));
+        QVERIFY2(edit(name)->text().isEmpty(), name);
+        QVERIFY(!IsStale(edit(name)));
     }
     for (int period = 0; period < 4; ++period) click("Button3");
-    QVERIFY(IsStale(edit("Edit7")));
+    QVERIFY(edit("Edit7")->text().isEmpty());
     click("Button3");
     for (const char* name : averages) {
+        QVERIFY2(!edit(name)->text().isEmpty(), name);
         QVERIFY2(!IsStale(edit(name)), name);
         QVERIFY(edit(name)->toolTip().contains("period 4"));
     }
@@ -394,6 +417,107 @@ void WindowExperimentTest::chartShowsRecentPeriodsOrTheWholeRun() {
     QCOMPARE(c->timeAxis()->max(), 251.0);
     QVERIFY(!slider->isEnabled());
     QCOMPARE(chart(2)->timeAxis()->min(), 52.0);  // each chart has its own view
+}
+
+// The state beside the buttons, step by step, and whether Next period then goes on or asks for
+// initiation: an edit is a change only while it leaves another value.
+void WindowExperimentTest::stateBesideTheButtons() {
+    enum Action { Initiate, Next, Type, Key, Run };
+    const QString changed = QStringLiteral("Inputs changed — Initiate to start again");
+    const QString ended = QStringLiteral("Experiment ended — Initiate to start again");
+    const QString initiated =
+        QStringLiteral("Experiment initiated — Next period or Simulation to go on");
+    const struct {
+        Action action;
+        const char* field;  // the field typed into, or the key pressed in E[D]
+        const char* text;
+        QString state;  // after the step
+    } steps[] = {
+        {Initiate, "", "", initiated},
+        {Next, "", "", "Experiment: period 0"},
+        {Next, "", "", "Experiment: period 1"},
+        {Type, "Edit1", "150", changed},
+        {Type, "Edit1", "100", "Experiment: period 1"},
+        {Key, "5", "", changed},
+        {Key, "Backspace", "", "Experiment: period 1"},
+        {Type, "Edit1", "100.0", "Experiment: period 1"},
+        {Type, "Edit4", "1e3", changed},
+        {Type, "Edit4", "717.3", "Experiment: period 1"},
+        {Type, "Edit1", "1,5", changed},
+        {Type, "Edit1", "100", "Experiment: period 1"},
+        {Next, "", "", "Experiment: period 2"},
+        {Run, "Edit33", "3", ended},
+        {Type, "Edit9", "2", changed},
+        {Type, "Edit9", "1", ended},
+        {Initiate, "", "", initiated},
+    };
+    QLabel* state = child<QLabel>("ExperimentState");
+    QCOMPARE(state->text(), QStringLiteral("No experiment yet — Initiate to start"));
+    QCOMPARE(state->parentWidget(), button("Button4")->parentWidget());
+    QVERIFY(state->isVisible());
+    int periods = 0;
+    for (const auto& step : steps) {
+        switch (step.action) {
+            case Initiate:
+                click("Button4");
+                periods = 0;
+                break;
+            case Next:
+                click("Button3");
+                ++periods;
+                break;
+            case Type:
+                type(step.field, step.text);
+                break;
+            case Key:
+                QTest::keyClick(edit("Edit1"), Qt::Key_End);
+                QTest::keyClick(edit("Edit1"),
+                                QString(step.field) == "5" ? Qt::Key_5 : Qt::Key_Backspace);
+                break;
+            case Run:
+                type(step.field, step.text);
+                type("Edit34", "1000");
+                click("Button2");
+                QTRY_VERIFY(!window->state().simulationRunning);
+                periods += 3;
+                break;
+        }
+        QCOMPARE(state->text(), step.state);
+        QCOMPARE(pointCount(1), periods);
+        QVERIFY(messages.isEmpty());
+        // Next period goes on exactly when the state names a period or the initiated experiment;
+        // otherwise it answers as it always has.
+        const bool goesOn = step.state.startsWith("Experiment:") || step.state == initiated;
+        QCOMPARE(window->state().needsInitiation, !goesOn);
+    }
+    click("Button3");
+    QCOMPARE(state->text(), QStringLiteral("Experiment: period 0"));
+    type("Edit10", "9");
+    click("Button3");
+    QCOMPARE(messages, QStringList{"Initiate system first"});
+    QCOMPARE(state->text(), changed);
+}
+
+// The box that asks for initiation is the window's own, titled with the program's whole name.
+void WindowExperimentTest::needsInitiationBoxShowsTheWholeTitle() {
+    window = std::make_unique<quendar::MainWindow>();  // its own message boxes
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QString title, text;
+    int width = 0, needed = 0;
+    QTimer::singleShot(0, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        title = box->windowTitle();
+        text = box->text();
+        width = box->width();
+        needed = box->fontMetrics().horizontalAdvance(title) + 120;
+        box->button(QMessageBox::Ok)->click();
+    });
+    click("Button3");
+    QCOMPARE(title, QStringLiteral("Quendar model"));
+    QCOMPARE(text, QStringLiteral("Initiate system first"));
+    QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
 }
 
 QTEST_MAIN(WindowExperimentTest)

@@ -39,6 +39,12 @@ class WindowFilesTest : public QObject, public WindowFixture {
     void resultsExportMatchesTheCommandLine();
     void refusedScenarioChangesNothing_data();
     void refusedScenarioChangesNothing();
+    void saveAddsTheExtension_data();
+    void saveAddsTheExtension();
+    void missingRecentScenarioLeavesTheList();
+    void titleNamesTheScenarioAndMarksChanges();
+    void scenarioDecidesStalenessByValues();
+    void reportIsOnePagePdf();
 };
 
 void WindowFilesTest::initTestCase() { UseTestSettings(); }
@@ -52,8 +58,13 @@ void WindowFilesTest::copiedTableParsesBack() {
     click("Button1");
     QTRY_VERIFY(!window->state().optimizationRunning);
     window->findChild<QAction*>("CopyTableAction")->trigger();
-    const QStringList lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 4);
+    QCOMPARE(child<QLabel>("StatusText")->text(),
+             QStringLiteral("The policy table is on the clipboard."));
+    QStringList lines = QGuiApplication::clipboard()->text().split('\n');
+    lines.removeAll(QString());
+    // Below the table, the inputs the figures were found for; a stale row is named.
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[4], QStringLiteral("Optimized for\tE[D] 100, s(D) 100, L 4, h 1, p 19"));
     QCOMPARE(lines[0].split('\t'), (QStringList{"Policy", "Policy parameter", "Costs", "Inventory",
                                                 "P3", "Order volatility"}));
     const char* names[3][5] = {{"Edit4", "Edit15", "Edit18", "Edit21", "Edit24"},
@@ -71,12 +82,19 @@ void WindowFilesTest::copiedTableParsesBack() {
             QCOMPARE(value, edit(names[row][column])->text().trimmed().toDouble());
         }
     }
+    type("Edit5", "90");
+    window->findChild<QAction*>("CopyTableAction")->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text().split('\n').mid(5),
+             (QStringList{"Optimized for\tE[D] 100, s(D) 100, L 4, h 1, p 19",
+                          "Stale\tFOQ: other inputs than these now", ""}));
 }
 
 void WindowFilesTest::copiedPanelParsesBack() {
     click("Button4");
     for (int period = 0; period < 6; ++period) click("Button3");
     window->findChild<QAction*>("CopyFOQPanelAction")->trigger();
+    QCOMPARE(child<QLabel>("StatusText")->text(),
+             QStringLiteral("The FOQ averages and outstanding orders are on the clipboard."));
     const QStringList lines = QGuiApplication::clipboard()->text().split('\n');
     QCOMPARE(lines[0].split('\t'), (QStringList{"Average costs", "Average inventory",
                                                 "Sat. demand (%)", "Order volatility"}));
@@ -98,6 +116,14 @@ void WindowFilesTest::copiedPanelParsesBack() {
             QVERIFY(ok);
         }
     }
+    // Then the inputs of the experiment, and, once they have changed, that the figures are stale.
+    const QString inputs = QStringLiteral("Experiment of\tE[D] 100, s(D) 100, L 4, h 1, p 19");
+    QCOMPARE(lines.mid(5), (QStringList{"", inputs, ""}));
+    type("Edit10", "9");
+    window->findChild<QAction*>("CopyFOQPanelAction")->trigger();
+    QCOMPARE(
+        QGuiApplication::clipboard()->text().split('\n').mid(5),
+        (QStringList{"", inputs, "Stale\tthe inputs have changed since Initiate experiment", ""}));
 }
 
 void WindowFilesTest::scenarioRoundTrip() {
@@ -170,15 +196,24 @@ void WindowFilesTest::chartsExportAsPngAndSvg() {
     PolicyChart* c = chart(2);
     const QString png = folder.filePath("chart.png");
     const QString svg = folder.filePath("chart.svg");
-    QVERIFY(c->savePng(png));
-    QVERIFY(c->saveSvg(svg));
-    const QImage image(png);
-    QCOMPARE(image.size(), c->grab().size());
-    QFile file(svg);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray content = file.readAll();
-    QVERIFY(content.contains("<svg"));
-    QVERIFY(content.contains("FOQ policy"));
+    // The exports have the report's size whatever the window's, every label whole.
+    for (const QSize size : {QSize(1024, 700), QSize(1920, 1080)}) {
+        window->resize(size);
+        QCoreApplication::processEvents();
+        const QSize shown = c->size();
+        QVERIFY(c->savePng(png));
+        QVERIFY(c->saveSvg(svg));
+        QCOMPARE(QImage(png).size(), QSize(1600, 900));
+        QFile file(svg);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString content = QString::fromUtf8(file.readAll());
+        QVERIFY(content.contains("<svg"));
+        QVERIFY(content.contains("viewBox=\"0 0 800 450\""));
+        QVERIFY(content.contains("FOQ policy"));
+        QVERIFY2(!content.contains(QChar(0x2026)) && !content.contains("..."),
+                 "an elided label in the SVG");
+        QCOMPARE(c->size(), shown);  // the chart on the screen as it was
+    }
     QVERIFY(!c->savePng(folder.filePath("missing/chart.png")));
 }
 
@@ -246,14 +281,27 @@ void WindowFilesTest::resultsExportParsesBack() {
             for (const char* key : {"parameter", "costs", "inventory", "p3", "orderVolatility"})
                 values << object[key].toDouble();
         } else {
+            // The record: the figures, intervals, range, the inputs and the stale mark.
             const QList<QByteArray> lines = content.trimmed().split('\n');
             QCOMPARE(lines.size(), 4);
             const QList<QByteArray> cells = lines[row + 1].split(',');
-            QCOMPARE(cells.size(), 6);
+            QCOMPARE(cells.size(), 19);
             for (int column = 1; column < 6; ++column) values << cells[column].toDouble();
+            QCOMPARE(cells.mid(12),
+                     (QList<QByteArray>{"100", "100", "4", "1", "19", "two-moment", "no"}));
         }
         for (int column = 0; column < 5; ++column)
             QCOMPARE(values[column], edit(names[row][column])->text().trimmed().toDouble());
+    }
+    // Once an input differs from the optimization's, the record says its figures are stale.
+    type("Edit9", "2");
+    QVERIFY(window->exportResults(path, json));
+    QFile again(path);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    const QByteArray changed = again.readAll();
+    if (!json) {
+        for (const QByteArray& line : changed.trimmed().split('\n').mid(1))
+            QVERIFY2(line.endsWith(",1,19,two-moment,yes"), line.constData());
     }
     QVERIFY(!window->exportResults(folder.filePath("missing/results"), json));
     QCOMPARE(messages.size(), 1);
@@ -283,6 +331,162 @@ void WindowFilesTest::resultsExportMatchesTheCommandLine() {
     for (const char* policy : {"\"BS\"", "\"FOQ\"", "\"FP3\""})
         QVERIFY2(results.contains(policy), policy);
 #endif
+}
+
+void WindowFilesTest::saveAddsTheExtension_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no extension") << "scen1"
+                                  << "scen1.json";
+    QTest::newRow(".json") << "scen1.json"
+                           << "scen1.json";
+    QTest::newRow("another extension") << "scen1.txt"
+                                       << "scen1.txt";
+    QTest::newRow("a dot in the folder's name") << "v1.2/scen1"
+                                                << "v1.2/scen1.json";
+}
+
+void WindowFilesTest::saveAddsTheExtension() {
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkpath("v1.2"));
+    QVERIFY(window->saveScenario(folder.filePath(typed)));
+    QStringList files = QDir(folder.path()).entryList(QDir::Files);
+    files += QDir(folder.filePath("v1.2")).entryList(QDir::Files);
+    QCOMPARE(files, QStringList{QFileInfo(written).fileName()});
+    QVERIFY(QFile::exists(folder.filePath(written)));
+    const QList<QAction*> recent = window->findChild<QMenu*>("RecentMenu")->actions();
+    QCOMPARE(recent.first()->text(), QDir::toNativeSeparators(folder.filePath(written)));
+    QVERIFY(messages.isEmpty());
+}
+
+void WindowFilesTest::missingRecentScenarioLeavesTheList() {
+    QTemporaryDir folder;
+    const QString kept = folder.filePath("kept.json");
+    const QString gone = folder.filePath("gone.json");
+    QVERIFY(window->saveScenario(kept));
+    QVERIFY(window->saveScenario(gone));
+    QVERIFY(QFile::remove(gone));
+    auto* menu = window->findChild<QMenu*>("RecentMenu");
+    const auto listed = [menu] {
+        QStringList texts;
+        for (const QAction* action : menu->actions()) texts << action->text();
+        return texts;
+    };
+    QCOMPARE(listed().mid(0, 2),
+             (QStringList{QDir::toNativeSeparators(gone), QDir::toNativeSeparators(kept)}));
+    type("Edit1", "150");
+    const QStringList before = snapshot();
+    menu->actions().first()->trigger();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains(QDir::toNativeSeparators(gone)) &&
+                 messages[0].contains("no longer exists") &&
+                 messages[0].contains("taken off the recent scenarios"),
+             qPrintable(messages[0]));
+    QCOMPARE(snapshot(), before);
+    QVERIFY(!listed().contains(QDir::toNativeSeparators(gone)));
+    QCOMPARE(listed().first(), QDir::toNativeSeparators(kept));
+    QVERIFY(!QSettings().value("recentScenarios").toStringList().contains(gone));
+    // The file that still exists opens from the list as before.
+    menu->actions().first()->trigger();
+    QCOMPARE(edit("Edit1")->text(), QStringLiteral("100"));
+    QCOMPARE(messages.size(), 1);
+}
+
+// A scenario of the values the optimization ran on shows its results as current; one of other
+// values greys them.
+void WindowFilesTest::scenarioDecidesStalenessByValues() {
+    window->setOptimizer(ImmediateOptimizer(30.25L));
+    click("Button1");
+    QTRY_VERIFY(!window->state().optimizationRunning);
+    QTemporaryDir folder;
+    const QString same = folder.filePath("same.json");
+    const QString other = folder.filePath("other.json");
+    QVERIFY(window->saveScenario(same));
+    type("Edit1", "120");
+    QVERIFY(window->saveScenario(other));
+    const auto staleRows = [this] {
+        int stale = 0;
+        for (const auto& row : kRowOutputs) stale += IsStale(edit(row[0]));
+        return stale;
+    };
+    QCOMPARE(staleRows(), 3);
+    QVERIFY(window->openScenario(same));
+    QCOMPARE(staleRows(), 0);
+    QVERIFY(window->openScenario(other));
+    QCOMPARE(staleRows(), 3);
+    QVERIFY(messages.isEmpty());
+}
+
+void WindowFilesTest::titleNamesTheScenarioAndMarksChanges() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("plant.json");
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quendar model[*]"));
+    QVERIFY(!window->isWindowModified());
+    type("Edit9", "2");
+    QVERIFY(window->isWindowModified());
+    QVERIFY(window->saveScenario(path));
+    QCOMPARE(window->windowTitle(), QStringLiteral("plant.json[*] — Quendar model"));
+    QVERIFY(!window->isWindowModified());
+    // Marked while a text differs from the file's, whatever the edits that led there.
+    const struct {
+        const char* field;
+        const char* text;
+        bool modified;
+    } steps[] = {{"Edit1", "1005", true},
+                 {"Edit1", "100", false},
+                 {"Edit33", "7", true},
+                 {"Edit33", "200", false},
+                 {"Edit4", "", true}};
+    const QString parameter = edit("Edit4")->text();
+    for (const auto& step : steps) {
+        type(step.field, step.text);
+        QVERIFY2(window->isWindowModified() == step.modified, step.field);
+    }
+    type("Edit4", parameter);
+    QVERIFY(!window->isWindowModified());
+    QTest::keyClick(edit("Edit10"), Qt::Key_End);
+    QTest::keyClick(edit("Edit10"), Qt::Key_5);
+    QVERIFY(window->isWindowModified());
+    QTest::keyClick(edit("Edit10"), Qt::Key_Backspace);
+    QVERIFY(!window->isWindowModified());
+    type("Edit2", "35");
+    QVERIFY(window->isWindowModified());
+    QVERIFY(window->openScenario(path));
+    QCOMPARE(window->windowTitle(), QStringLiteral("plant.json[*] — Quendar model"));
+    QVERIFY(!window->isWindowModified());
+    QCOMPARE(edit("Edit2")->text(), QStringLiteral("100"));
+}
+
+// File > Report... writes one A4 page of PDF with the inputs, the table and the pictures; a file
+// it cannot write gives a message and nothing else.
+void WindowFilesTest::reportIsOnePagePdf() {
+    auto* action = window->findChild<QAction*>("ReportAction");
+    QVERIFY(action);
+    QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    window->setOptimizer(ImmediateOptimizer(30.25L));
+    click("Button1");
+    QTRY_VERIFY(!window->state().optimizationRunning);
+    click("Button4");
+    for (int period = 0; period < 5; ++period) click("Button3");
+    QTemporaryDir folder;
+    const QString path = folder.filePath("report.pdf");
+    QVERIFY(window->writeReport(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    QVERIFY(pdf.startsWith("%PDF-"));
+    QVERIFY2(pdf.size() > 20000, qPrintable(QString::number(pdf.size())));  // pictures inside
+    QCOMPARE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page/") +
+                 pdf.count("/Type /Page "),
+             1);
+    QVERIFY(child<QLabel>("StatusText")->text().startsWith("Report written to"));
+    QVERIFY(messages.isEmpty());
+
+    QVERIFY(!window->writeReport(folder.filePath("missing/report.pdf")));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages[0].startsWith("Cannot write"));
 }
 
 QTEST_MAIN(WindowFilesTest)

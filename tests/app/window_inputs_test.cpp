@@ -154,6 +154,12 @@ void WindowInputsTest::refusedInputChangesNothing() {
     QVERIFY2(messages[0].startsWith(field + " must"), qPrintable(messages[0]));
     if (!quendar::IsWholeNumber(text.toStdString()))
         QVERIFY2(messages[0].contains('"' + text + '"'), qPrintable(messages[0]));
+    // A decimal comma, and only that, gets the hint to type a point instead.
+    const bool comma = text.contains(',');
+    QString pointed = text;
+    pointed.replace(',', '.');
+    QCOMPARE(messages[0].endsWith(QStringLiteral(" Use a decimal point: %1.").arg(pointed)), comma);
+    QCOMPARE(messages[0].contains("decimal point"), comma);
     // After OK the focus is in the offending field, its text selected to be typed over.
     QCOMPARE(QApplication::focusWidget(), edit(name));
     QCOMPARE(edit(name)->selectedText(), text);

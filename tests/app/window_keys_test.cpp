@@ -1,7 +1,10 @@
-// The menus and keys, and where the focus goes while work runs and when it ends.
+// The menus and keys, where the focus goes while work runs and when it ends, and the question
+// before a way out of the window would lose running work.
 
 #include <QAction>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <QtTest>
 
 #include "window_test_support.h"
@@ -17,10 +20,19 @@ class WindowKeysTest : public QObject, public WindowFixture {
     void keysRunTheActions_data();
     void keysRunTheActions();
     void helpMenuHasGuideAndAbout();
-    void stopClosesWindow_data();
-    void stopClosesWindow();
+    void leavingWithNothingToLoseClosesAtOnce_data();
+    void leavingWithNothingToLoseClosesAtOnce();
+    void leavingDuringWorkAsksFirst_data();
+    void leavingDuringWorkAsksFirst();
     void focusNeverLandsOnStop_data();
     void focusNeverLandsOnStop();
+    void runActionsAnswerOnlyWhenTheyApply();
+
+  private:
+    void leave(const QString& way);
+    void answerNextQuestion(QMessageBox::StandardButton answer);
+
+    QString question;  // the title and text of the last question the window asked
 };
 
 void WindowKeysTest::initTestCase() { UseTestSettings(); }
@@ -29,30 +41,125 @@ void WindowKeysTest::init() { QVERIFY(openWindow()); }
 
 void WindowKeysTest::cleanup() { window.reset(); }
 
-void WindowKeysTest::stopClosesWindow_data() {
-    QTest::addColumn<QString>("work");
-    QTest::newRow("idle") << "";
-    QTest::newRow("during an automatic run") << "Button2";
-    QTest::newRow("during an optimization") << "Button1";
+// The three ways out of the window: "Stop", Ctrl+Q and the window's own close.
+void WindowKeysTest::leave(const QString& way) {
+    if (way == "Stop") {
+        click("BitBtn2");
+    } else if (way == "Ctrl+Q") {
+        QCOMPARE(window->findChild<QAction*>("QuitAction")->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::Key_Q));
+        QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    } else {
+        window->close();
+    }
 }
 
-void WindowKeysTest::stopClosesWindow() {
+// Answers the next question the window asks with `answer`, noting its text in `question`.
+void WindowKeysTest::answerNextQuestion(QMessageBox::StandardButton answer) {
+    question.clear();
+    QTimer::singleShot(0, this, [this, answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        question = box->windowTitle() + ": " + box->text();
+        box->button(answer)->click();
+    });
+}
+
+void WindowKeysTest::leavingWithNothingToLoseClosesAtOnce_data() {
+    QTest::addColumn<QString>("work");  // the button that starts it, or none
+    QTest::addColumn<QString>("way");
+    for (const char* way : {"Stop", "Ctrl+Q", "close"}) {
+        QTest::addRow("idle, %s", way) << "" << way;
+        QTest::addRow("automatic run, %s", way) << "Button2" << way;
+    }
+}
+
+void WindowKeysTest::leavingWithNothingToLoseClosesAtOnce() {
     QFETCH(QString, work);
-    BlockingOptimizer optimizer;
-    window->setOptimizer(optimizer.function());
+    QFETCH(QString, way);
     type("Edit33", "1000000");
     type("Edit34", "1000");
     click("Button4");
     if (!work.isEmpty()) {
         click(work);
-        QVERIFY(window->state().simulationRunning || window->state().optimizationRunning);
+        QVERIFY(window->state().simulationRunning);
     }
-    click("BitBtn2");
+    answerNextQuestion(QMessageBox::No);
+    leave(way);
     QVERIFY(!window->isVisible());
     QVERIFY(!window->state().simulationRunning);
-    QVERIFY(!window->state().optimizationRunning);
-    QCOMPARE(optimizer.sawCancel->load(), work == "Button1");
+    QCOMPARE(question, QString());
     QVERIFY(messages.isEmpty());
+}
+
+void WindowKeysTest::leavingDuringWorkAsksFirst_data() {
+    QTest::addColumn<QString>("work");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("stop");  // the answer: stop the work and quit, or keep working
+    QTest::addColumn<QString>("expected");
+    const QString optimization =
+        QStringLiteral("Quendar model: An optimization is running. Stop it and quit?");
+    const QString optimal = QStringLiteral(
+        "Quendar model: The computation of the optimal policy is running. Stop it and quit?");
+    for (const char* way : {"Stop", "Ctrl+Q", "close"}) {
+        for (const bool stop : {false, true}) {
+            const char* answer = stop ? "stop" : "keep working";
+            QTest::addRow("optimization, %s, %s", way, answer)
+                << "optimization" << way << stop << optimization;
+            QTest::addRow("optimal policy, %s, %s", way, answer)
+                << "optimal" << way << stop << optimal;
+        }
+    }
+}
+
+void WindowKeysTest::leavingDuringWorkAsksFirst() {
+    QFETCH(QString, work);
+    QFETCH(QString, way);
+    QFETCH(bool, stop);
+    QFETCH(QString, expected);
+    BlockingOptimizer optimizer;
+    window->setOptimizer(optimizer.function());
+    auto sawCancel = std::make_shared<std::atomic<bool>>(false);
+    window->setOptimalRunner([sawCancel](const quendar::ModelInputs&,
+                                         const quendar::OptimalSettings&,
+                                         const quendar::OptimalCallbacks& callbacks) {
+        while (!callbacks.cancelled() && !callbacks.stop->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sawCancel->store(true);
+        quendar::OptimalOutcome outcome;
+        outcome.cancelled = true;
+        return outcome;
+    });
+    const bool optimizing = work == "optimization";
+    if (optimizing) {
+        click("Button1");
+        QTRY_COMPARE(edit("Edit15")->text(), QStringLiteral("   30.25"));
+    } else {
+        window->findChild<QAction*>("OptimalPolicyAction")->trigger();
+    }
+    const auto running = [&] {
+        return optimizing ? window->state().optimizationRunning : window->state().optimalRunning;
+    };
+    QVERIFY(running());
+
+    answerNextQuestion(stop ? QMessageBox::Yes : QMessageBox::No);
+    leave(way);
+    QCOMPARE(question, expected);
+    if (stop) {
+        QVERIFY(!window->isVisible());
+        QVERIFY(!running());
+        QVERIFY((optimizing ? optimizer.sawCancel : sawCancel)->load());
+    } else {
+        // Nothing changed: the window is open, the work goes on and its rows still arrive.
+        QVERIFY(window->isVisible());
+        QVERIFY(running());
+        QVERIFY(!optimizer.sawCancel->load() && !sawCancel->load());
+        QVERIFY(button("BitBtn2")->isEnabled());
+        click("CancelOptimization");
+        QTRY_VERIFY(!running());
+        QVERIFY(window->isVisible());
+    }
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join("; ")));
 }
 
 void WindowKeysTest::focusNeverLandsOnStop_data() {
@@ -143,6 +250,46 @@ void WindowKeysTest::helpMenuHasGuideAndAbout() {
              QKeySequence(QKeySequence::HelpContents));
     for (const char* name : {"FileMenu", "EditMenu", "RunMenu"})
         QVERIFY(window->findChild<QMenu*>(name));
+}
+
+// The Run menu offers what applies now: the checks and the search view after an optimization has
+// found all three optima, the way to end work while work runs and nothing else then.
+void WindowKeysTest::runActionsAnswerOnlyWhenTheyApply() {
+    const QStringList names = {"OptimizeAction",    "InitiateAction",      "NextAction",
+                               "SimulationAction",  "SearchViewAction",    "CostGridAction",
+                               "OutOfSampleAction", "OptimalPolicyAction", "CancelAction"};
+    const auto enabled = [&] {
+        QStringList on;
+        for (const QString& name : names)
+            if (window->findChild<QAction*>(name)->isEnabled()) on << name;
+        return on;
+    };
+    const QStringList idle = {"OptimizeAction", "InitiateAction", "NextAction", "SimulationAction",
+                              "OptimalPolicyAction"};
+    const QStringList searched = names.mid(0, names.size() - 1);  // all but the cancel
+    QCOMPARE(enabled(), idle);
+
+    BlockingOptimizer optimizer;
+    window->setOptimizer(optimizer.function());
+    click("Button1");
+    QCOMPARE(enabled(), QStringList{"CancelAction"});
+    click("CancelOptimization");
+    QTRY_VERIFY(!window->state().optimizationRunning);
+    QCOMPARE(enabled(), idle);  // a cancelled optimization leaves no search
+
+    window->setOptimizer(ImmediateOptimizer(30.25L));
+    click("Button1");
+    QTRY_VERIFY(!window->state().optimizationRunning);
+    QCOMPARE(enabled(), searched);
+
+    type("Edit33", "1000000");
+    type("Edit34", "1000");
+    click("Button4");
+    click("Button2");
+    QCOMPARE(enabled(), (QStringList{"SimulationAction", "SearchViewAction", "CancelAction"}));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QVERIFY(!window->state().simulationRunning);
+    QCOMPARE(enabled(), searched);
 }
 
 QTEST_MAIN(WindowKeysTest)

@@ -325,7 +325,7 @@ void WindowOptimalTest::exportsAreTheCoreOutputs() {
     const QString svg = folder.filePath("optimal.svg");
     QVERIFY(window->exportOptimalPicture(png, false));
     QVERIFY(window->exportOptimalPicture(svg, true));
-    QCOMPARE(QImage(png).size(), view()->chart()->grab().size());
+    QCOMPARE(QImage(png).size(), QSize(1600, 900));  // the report's size, not the window's
     QFile file(svg);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();

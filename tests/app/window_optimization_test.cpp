@@ -155,15 +155,17 @@ void WindowOptimizationTest::optimizationCanBeCancelled() {
 void WindowOptimizationTest::staleResultsAreGreyed_data() {
     QTest::addColumn<QString>("name");  // the input typed into
     QTest::addColumn<QList<int>>("staleRows");
-    QTest::newRow("E[D]") << "Edit1" << QList<int>{0, 1, 2};
-    QTest::newRow("h") << "Edit9" << QList<int>{0, 1, 2};
-    QTest::newRow("S") << "Edit4" << QList<int>{0};
-    QTest::newRow("P3") << "Edit6" << QList<int>{2};
+    QTest::addColumn<QString>("back");  // the value the optimization had, typed otherwise
+    QTest::newRow("E[D]") << "Edit1" << QList<int>{0, 1, 2} << "100.0";
+    QTest::newRow("h") << "Edit9" << QList<int>{0, 1, 2} << "1";
+    QTest::newRow("S") << "Edit4" << QList<int>{0} << "700";
+    QTest::newRow("P3") << "Edit6" << QList<int>{2} << "0.95";
 }
 
 void WindowOptimizationTest::staleResultsAreGreyed() {
     QFETCH(QString, name);
     QFETCH(QList<int>, staleRows);
+    QFETCH(QString, back);
     window->setOptimizer(ImmediateOptimizer(30.25L));
     click("Button1");
     QTRY_VERIFY(!window->state().optimizationRunning);
@@ -183,6 +185,12 @@ void WindowOptimizationTest::staleResultsAreGreyed() {
                         QApplication::palette().color(QPalette::Text));
             }
         }
+
+    // Staleness is a matter of values: the optimization's value, typed otherwise, is current.
+    type(name, back);
+    for (const auto& row : kRowOutputs)
+        for (const char* output : row) QVERIFY2(!IsStale(edit(output)), output);
+    QCOMPARE(edit("Edit15")->toolTip(), hint);
 
     type(name, "1");  // a valid input again, for every field typed into
     click("Button1");

@@ -52,7 +52,10 @@ TEST(ExperimentCommand, CsvHasOneRowPerPeriodAndPolicyWithTheSameDemand) {
         EXPECT_EQ(rows[2 + 3 * t][1], "FOQ");
         EXPECT_EQ(rows[1 + 3 * t][7].empty(), t < 4);  // averages from the fifth period on
     }
-    EXPECT_EQ(rows[1][3], "217.299999999999999989");
+    // The shortest text that reads back to the same value: the BS order, S less the stock
+    // position, is not the long double nearest 217.3, so it keeps 20 digits.
+    EXPECT_EQ(rows[1][3], "217.29999999999999999");
+    EXPECT_EQ(rows[2][3], "83.53");
 }
 
 TEST(ExperimentCommand, SameInputsGiveTheSameBytes) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/json_reader.h"
 #include "report/optimization_text.h"
@@ -84,6 +87,59 @@ TEST(OptimizationText, ResultTableCsvHoldsTheFieldsTexts) {
     EXPECT_EQ(ResultTableCsv({result}),
               "Policy,Policy parameter,Costs,Inventory,P3,Order volatility\n"
               "FP3,0.950,30.25,250.50,0.900,1.10\n");
+}
+
+// The record holds every figure at full precision, the intervals where there are any, the range
+// only for the policies searched by cost, the inputs and the stale mark.
+TEST(OptimizationText, ResultRecordCsvHoldsFiguresIntervalsAndInputs) {
+    const OptimizationOutcome outcome = Outcome();
+    std::vector<PolicyResult> results = outcome.results;
+    results[0].precision.costs = ConfidenceInterval{.estimate = 400, .halfWidth = 1.25};
+    results[0].nearOptimalLow = 650;
+    results[0].nearOptimalHigh = 740.5L;
+    results[2].nearOptimalLow = 1;  // FP3 has no range: not written
+    ModelInputs inputs;
+    inputs.meanDemand = 100;
+    inputs.sdDemand = 30.5L;
+    inputs.leadTime = 4;
+    inputs.holdingCost = 1;
+    inputs.penaltyCost = 19;
+    inputs.demand.kind = DemandKind::Poisson;
+    for (const bool stale : {false, true}) {
+        const std::string csv = ResultRecordCsv(inputs, results, stale);
+        std::vector<std::vector<std::string>> rows;
+        std::istringstream lines(csv);
+        for (std::string line; std::getline(lines, line);) {
+            std::vector<std::string> cells;
+            std::istringstream fields(line);
+            for (std::string cell; std::getline(fields, cell, ',');) cells.push_back(cell);
+            if (line.back() == ',') cells.emplace_back();
+            rows.push_back(cells);
+        }
+        ASSERT_EQ(rows.size(), 4u);
+        ASSERT_EQ(rows[0].size(), 19u);
+        EXPECT_EQ(rows[0][6], "Costs half-width");
+        for (std::size_t row = 1; row < 4; ++row) {
+            const PolicyResult& r = results[row - 1];
+            ASSERT_EQ(rows[row].size(), 19u) << csv;
+            EXPECT_EQ(rows[row][0], PolicyName(r.kind));
+            const Real figures[] = {r.parameter, r.costs, r.inventory, r.p3, r.orderVolatility};
+            for (std::size_t i = 0; i < 5; ++i)
+                EXPECT_EQ(std::strtold(rows[row][1 + i].c_str(), nullptr), figures[i]) << csv;
+            EXPECT_EQ(rows[row][12], "100");
+            EXPECT_EQ(rows[row][13], "30.5");
+            EXPECT_EQ(rows[row][14], "4");
+            EXPECT_EQ(rows[row][16], "19");
+            EXPECT_EQ(rows[row][17], "poisson");
+            EXPECT_EQ(rows[row][18], stale ? "yes" : "no");
+        }
+        EXPECT_EQ(rows[1][6], "1.25");
+        EXPECT_EQ(rows[1][7], "");
+        EXPECT_EQ(rows[1][10], "650");
+        EXPECT_EQ(rows[1][11], "740.5");
+        EXPECT_EQ(rows[3][10], "");
+        EXPECT_EQ(rows[3][11], "");
+    }
 }
 
 }  // namespace
