@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QStringList>
-
 #include <clocale>
 
 #include "app/main_window.h"

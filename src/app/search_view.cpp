@@ -179,6 +179,10 @@ void SearchView::showSearch(const ModelInputs& inputs, const std::vector<PolicyR
                     .arg(Fixed(result.parameter, 3))
                     .arg(runs)
                     .arg(Fixed(result.searchThreshold, 2), Fixed(result.costs, 2));
+            c.searchText +=
+                tr(" The interval ratio is the mean square over the mean of the "
+                   "periods between stock-outs; the search moves the target until "
+                   "it meets the threshold (2p + h) / h.");
         } else {
             const QString name = QString::fromLatin1(ParameterName(result.kind));
             c.optimum->replace({QPointF(static_cast<double>(result.parameter),
@@ -189,6 +193,11 @@ void SearchView::showSearch(const ModelInputs& inputs, const std::vector<PolicyR
                     .arg(name, Fixed(result.parameter, 2), Fixed(result.costs, 2))
                     .arg(runs)
                     .arg(Fixed(result.nearOptimalLow, 2), Fixed(result.nearOptimalHigh, 2));
+            if (result.kind == PolicyKind::OrderQuantity) {
+                c.searchText +=
+                    tr(" The cost climbs steeply as Q nears E[D]: orders close to "
+                       "the mean demand let the stock drift up for long stretches.");
+            }
         }
         c.summary->setText(c.searchText);
         rescale(result.kind);

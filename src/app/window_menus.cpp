@@ -120,7 +120,7 @@ void WindowMenus::buildHelpMenu() {
     QMenu* help = window->menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("HelpMenu"));
     add(help, QStringLiteral("GuideAction"), tr("&Guide"), QKeySequence::HelpContents,
-        [this] { QMessageBox::information(window, tr("Guide"), GuideText()); });
+        [this] { showGuide(); });
     add(help, QStringLiteral("AboutAction"), tr("&About"), {}, [this] {
         QMessageBox::about(window, tr("About Quendar model"),
                            tr("Quendar model %1\n\nA periodic-review inventory system with lost "
@@ -130,8 +130,30 @@ void WindowMenus::buildHelpMenu() {
     });
 }
 
+void WindowMenus::showGuide() {
+    if (!guide) {
+        guide = new QMessageBox(QMessageBox::Information, tr("Guide"), GuideText(),
+                                QMessageBox::Close, window);
+        guide->setObjectName(QStringLiteral("GuideBox"));
+        guide->setWindowModality(Qt::NonModal);
+        guide->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    guide->show();
+    guide->raise();
+    guide->activateWindow();
+}
+
 QString WindowMenus::GuideText() {
     return tr(
+        "First steps\n"
+        "1. Type the demand per period, E[D] and s(D) in items, the lead time L in periods, the "
+        "holding cost h per item left at the end of a period and the penalty cost p per item "
+        "lost, and one parameter per policy: S and Q in items, the P3 target as a share below "
+        "1. Use a decimal point.\n"
+        "2. Initiate experiment (Ctrl+I), then Next period (N) or Simulation (F6): the three "
+        "policies run on the same demand, period by period.\n"
+        "3. Optimize parameters (F5) finds each policy's best parameter and its long-run "
+        "figures, with 95 % intervals.\n\n"
         "The policies\n"
         "BS (base stock): each period orders up to the level S.\n"
         "FOQ (fixed order quantity): orders Q every period.\n"

@@ -2,6 +2,7 @@
 
 #include <QKeySequence>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -11,6 +12,7 @@
 class QAction;
 class QMainWindow;
 class QMenu;
+class QMessageBox;
 
 namespace quendar {
 
@@ -62,12 +64,15 @@ class WindowMenus : public QObject {
     void buildEditMenu();
     void buildRunMenu();
     void buildHelpMenu();
+    // The guide beside the window, not in its way: one box, raised when asked for again.
+    void showGuide();
     static QString GuideText();
 
     QMainWindow* window;
     MenuHandlers handlers;
     Guard guard;
     QMenu* recentMenu = nullptr;
+    QPointer<QMessageBox> guide;
 };
 
 }  // namespace quendar

@@ -161,6 +161,11 @@ void SearchViewTest::chartsHoldThePointsTheCoreReturned() {
                      QPointF(static_cast<double>(r.parameter), static_cast<double>(r.costs))});
         QVERIFY(view.summary(grid.kind)->text().contains(QStringLiteral("Grid of 5 points")));
     }
+    // What the interval ratio is, and why FOQ's cost climbs near E[D], in one line each.
+    QVERIFY(
+        view.summary(PolicyKind::FixedP3)->text().contains(QStringLiteral("interval ratio is")));
+    QVERIFY(view.summary(PolicyKind::OrderQuantity)->text().contains(QStringLiteral("nears E[D]")));
+    QVERIFY(!view.summary(PolicyKind::BaseStock)->text().contains(QStringLiteral("nears E[D]")));
     const PolicyResult& fp3 = outcome.results[2];
     const QList<QPointF> threshold = view.thresholdSeries()->points();
     QCOMPARE(threshold.size(), 2);

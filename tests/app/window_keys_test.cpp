@@ -250,6 +250,17 @@ void WindowKeysTest::helpMenuHasGuideAndAbout() {
              QKeySequence(QKeySequence::HelpContents));
     for (const char* name : {"FileMenu", "EditMenu", "RunMenu"})
         QVERIFY(window->findChild<QMenu*>(name));
+
+    // The guide stays beside the window, starts with what to do first, and opens once.
+    window->findChild<QAction*>("GuideAction")->trigger();
+    auto* guide = window->findChild<QMessageBox*>("GuideBox");
+    QVERIFY(guide);
+    QVERIFY(guide->isVisible());
+    QCOMPARE(guide->windowModality(), Qt::NonModal);
+    QVERIFY(guide->text().startsWith(QStringLiteral("First steps")));
+    window->findChild<QAction*>("GuideAction")->trigger();
+    QCOMPARE(window->findChildren<QMessageBox*>("GuideBox").size(), 1);
+    guide->close();
 }
 
 // The Run menu offers what applies now: the checks and the search view after an optimization has
