@@ -73,8 +73,11 @@ void OptimizationControl::showResult(const PolicyResult& result) {
 }
 
 void OptimizationControl::showProgress(const OptimizationProgress& progress) {
-    status->setText(tr("Optimizing the %1 policy: evaluation run %2")
+    // The searches run in the order of the policies: the one running tells how many remain.
+    status->setText(tr("Optimizing the %1 policy (%2 of %3): evaluation run %4")
                         .arg(NameOf(progress.policy))
+                        .arg(PolicyIndex(progress.policy) + 1)
+                        .arg(kPolicyCount)
                         .arg(progress.evaluationRuns));
 }
 

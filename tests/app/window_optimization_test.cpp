@@ -267,6 +267,8 @@ void WindowOptimizationTest::newActionClearsTheStatusLine() {
     window->setOptimizer(optimizer.function());
     click("Button1");
     QTRY_VERIFY(child<QLabel>("StatusText")->text().contains("FOQ"));
+    QCOMPARE(child<QLabel>("StatusText")->text(),
+             QStringLiteral("Optimizing the FOQ policy (2 of 3): evaluation run 1"));
     click("CancelOptimization");
     QTRY_COMPARE(child<QLabel>("StatusText")->text(), QStringLiteral("Optimization cancelled."));
     window->setOptimizer(
