@@ -309,22 +309,22 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::connectControls() {
-    // The optimal policy's line belongs to the inputs it was computed for.
-    const auto optimalStale = [this] { optimal->clearLine(); };
-    for (QLineEdit* field : ui.inputs->demandAndCostFields()) {
-        connect(field, &QLineEdit::textChanged, this, [this] { inputsEdited(); });
-        connect(field, &QLineEdit::textChanged, this, [this] { showTableStaleness(); });
-        connect(field, &QLineEdit::textChanged, this, optimalStale);
-    }
+    // A change of the demand or the costs: the experiment, the table's rows and the optimal
+    // policy's line (which belongs to the inputs it was computed for) follow the new values.
+    const auto modelChanged = [this] {
+        inputsEdited();
+        showTableStaleness();
+        optimal->clearLine();
+    };
+    for (QLineEdit* field : ui.inputs->demandAndCostFields())
+        connect(field, &QLineEdit::textChanged, this, modelChanged);
     connect(ui.policyTable, &PolicyTable::parameterChanged, this, [this] { inputsEdited(); });
     DemandInput* demand = ui.inputs->demand();
-    connect(demand, &DemandInput::changed, this, [this] { inputsEdited(); });
-    connect(demand, &DemandInput::changed, this, [this] { showTableStaleness(); });
+    connect(demand, &DemandInput::changed, this, modelChanged);
     // After the table's own mark of a typed parameter, so that a value typed back is current.
     for (PolicyKind kind : kPolicies)
         connect(ui.policyTable->parameterField(kind), &QLineEdit::textEdited, this,
                 [this] { showTableStaleness(); });
-    connect(demand, &DemandInput::changed, this, optimalStale);
     connect(demand, &DemandInput::refused, this,
             [this](const QString& text) { showMessage(text); });
     // The window's title marks fields that differ from the scenario file's.
