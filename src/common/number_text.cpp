@@ -77,6 +77,21 @@ std::string FormatFigure(Real x, int width, int decimals, bool sign) {
     return text;
 }
 
+int ShortestDigits(Real x, int leastDigits) {
+    char text[64];
+    for (int digits = leastDigits; digits < 21; ++digits) {
+        std::snprintf(text, sizeof text, "%.*Lg", digits, x);
+        if (!std::isfinite(x) || ReadNumber(text) == x) return digits;
+    }
+    return 21;
+}
+
+std::string ShortestText(Real x, int leastDigits) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*Lg", ShortestDigits(x, leastDigits), x);
+    return text;
+}
+
 std::string FormatInteger(long long v, int width) {
     const int size = std::snprintf(nullptr, 0, "%*lld", width, v);
     std::string text(static_cast<std::size_t>(size), ' ');

@@ -37,6 +37,11 @@ inline constexpr Real kLargestFixedFigure = 1e15L;
 // and never cut.
 std::string FormatFigure(Real x, int width, int decimals, bool sign = false);
 
+// The least N from leastDigits up to 21 whose "%.Ng" text of x reads back (ReadNumber) as x
+// itself (21 digits always do; leastDigits for a value that is not finite), and that text.
+int ShortestDigits(Real x, int leastDigits);
+std::string ShortestText(Real x, int leastDigits);
+
 // The integer v padded with leading blanks to at least `width` characters.
 std::string FormatInteger(long long v, int width);
 

@@ -22,15 +22,7 @@ std::string Shown(Real x) {
 // An entered value as it reads: with as many digits as it takes to read back as the same number
 // (at least the 10 of Shown), so that a value refused by a hair, such as L = 1200.50000000001,
 // does not show as one the rule accepts.
-std::string ShownAsEntered(Real x) {
-    char text[64];
-    for (int digits = 10; digits < 21; ++digits) {
-        std::snprintf(text, sizeof text, "%.*Lg", digits, x);
-        if (!std::isfinite(x) || ReadNumber(text) == x) return text;
-    }
-    std::snprintf(text, sizeof text, "%.21Lg", x);
-    return text;
-}
+std::string ShownAsEntered(Real x) { return ShortestText(x, 10); }
 
 InputRefusal Refuse(InputField field, const std::string& rule, Real x) {
     return {field,

@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "common/json_writer.h"
+#include "common/number_text.h"
 
 namespace quendar {
 namespace {
@@ -20,11 +20,8 @@ std::string Trimmed(const std::string& text) {
 std::string ShortestNumber(Real x) {
     if (!std::isfinite(x)) return json::Number(x);
     char text[64];
-    int digits = 1;
-    for (; digits < 21; ++digits) {
-        std::snprintf(text, sizeof text, "%.*Lg", digits, x);
-        if (std::strtold(text, nullptr) == x) break;
-    }
+    int digits = ShortestDigits(x, 1);
+    std::snprintf(text, sizeof text, "%.*Lg", digits, x);
     // Whole numbers as they are written, 100 rather than 1e+02: as many digits as there are
     // before the point, which read back as well.
     int exponent = 0;
