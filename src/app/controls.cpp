@@ -43,6 +43,19 @@ QLabel* MakeLabel(int number, const QString& text, const QString& hint) {
     return label;
 }
 
+WrappingLabel::WrappingLabel(const QString& text, const QString& widthText)
+    : QLabel(text), widthText(widthText) {
+    setWordWrap(true);
+}
+
+QSize WrappingLabel::sizeHint() const {
+    const QString& line = widthText.isEmpty() ? text() : widthText;
+    const QMargins m = contentsMargins();
+    const int width =
+        fontMetrics().horizontalAdvance(line) + 2 * margin() + m.left() + m.right() + 1;
+    return {width, heightForWidth(width)};
+}
+
 QLineEdit* MakeField(int number, const QString& text, const QString& hint) {
     auto* field = new QLineEdit(text);
     field->setObjectName(QStringLiteral("Edit%1").arg(number));

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QLabel>
 #include <QString>
 #include <string>
 
 #include "model/inputs.h"
 #include "model/policy_kind.h"
 
-class QLabel;
 class QLineEdit;
 class QMessageBox;
 
@@ -16,6 +16,18 @@ namespace quendar {
 // "Edit<number>" eight digits wide. Both are made without a parent, so the order in which they
 // are put into their layouts is their tab order.
 QLabel* MakeLabel(int number, const QString& text, const QString& hint = {});
+
+// A label that keeps its text on one line where its layout has room for it, and wraps its words
+// where a narrow window gives it less. `widthText` sets the room it asks for when its own text
+// changes (a state line): by default its own text.
+class WrappingLabel : public QLabel {
+  public:
+    explicit WrappingLabel(const QString& text = {}, const QString& widthText = {});
+    QSize sizeHint() const override;
+
+  private:
+    QString widthText;
+};
 QLineEdit* MakeField(int number, const QString& text = {}, const QString& hint = {});
 
 // A field that shows a figure the window computed: read-only, out of the tab order and drawn on

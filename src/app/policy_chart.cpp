@@ -146,8 +146,9 @@ PolicyChart::PolicyChart(const QString& title, const QString& inventoryName,
     chart->addSeries(orders);
 
     time->setTitleText(tr("Period"));
-    inventoryTitle = tr("%1, items").arg(inventoryName);
-    ordersTitle = tr("%1, items").arg(ordersName);
+    // Short enough to stand beside a chart at its least height.
+    inventoryTitle = tr("Stock, items");
+    ordersTitle = tr("Order, items");
     inventoryValues->setTitleText(inventoryTitle);
     orderValues->setTitleText(ordersTitle);
     time->setLabelFormat("%d");
@@ -159,12 +160,13 @@ PolicyChart::PolicyChart(const QString& title, const QString& inventoryName,
     orderValues->setLabelFormat("%g");
     inventoryValues->setLinePenColor(Qt::red);
     orderValues->setLinePenColor(Qt::darkGreen);
-    // Tick labels a size smaller than the window's text, so that a short chart keeps them whole.
-    QFont tickFont = font();
-    tickFont.setPointSizeF(tickFont.pointSizeF() * 0.85);
+    // Tick labels and axis titles a size smaller than the window's text, so that a short chart
+    // keeps them whole.
+    QFont axisFont = font();
+    axisFont.setPointSizeF(axisFont.pointSizeF() * 0.85);
     for (QValueAxis* axis : {time, inventoryValues, orderValues}) {
-        axis->setLabelsFont(tickFont);
-        axis->setTitleFont(font());
+        axis->setLabelsFont(axisFont);
+        axis->setTitleFont(axisFont);
     }
     chart->addAxis(time, Qt::AlignBottom);
     chart->addAxis(inventoryValues, Qt::AlignLeft);
@@ -186,7 +188,8 @@ PolicyChart::PolicyChart(const QString& title, const QString& inventoryName,
     connect(orders, &QLineSeries::hovered, this, [this](const QPointF& point, bool entered) {
         showPointTip(point, entered, orders->name());
     });
-    // A short chart names only the unit on its vertical axes: the lines' names are in the legend.
+    // A chart too short for them names only the unit on its vertical axes: the lines' names are in
+    // the legend.
     connect(chart, &QChart::plotAreaChanged, this, [this](const QRectF& area) {
         const QFontMetrics metrics(inventoryValues->titleFont());
         const auto fitted = [&](const QString& title) {

@@ -67,11 +67,17 @@ PolicyTable::PolicyTable(QWidget* parent) : QGroupBox(parent) {
         const PolicyKind kind = policy.kind;
         const RowDesign numbers = DesignOf(policy);
         const InputFieldInfo& parameter = FieldInfo(policy.parameterField);
+        // A row's title may take the height of the label above its fields (the column heads above
+        // the first row), where a narrow window wraps it.
+        const int titleRow = gridRow == 1 ? 0 : gridRow;
         if (numbers.parameterLabel > 0)
             grid->addWidget(MakeLabel(numbers.parameterLabel, tr(parameter.name)), gridRow++, 1,
                             Qt::AlignBottom);
         Row& r = row(kind);
-        r.title = MakeLabel(numbers.title, tr(policy.tableTitle));
+        r.title = new WrappingLabel(tr(policy.tableTitle));
+        r.title->setObjectName(QStringLiteral("StaticText%1").arg(numbers.title));
+        // Its last line level with the text of the row's fields.
+        r.title->setContentsMargins(0, 0, 0, 4);
         r.parameter = MakeField(numbers.parameter, QString::fromLatin1(parameter.designTimeText),
                                 tr(numbers.hint));
         r.costs = MakeOutputField(numbers.costs, tr("Cost per period"));
@@ -95,7 +101,8 @@ PolicyTable::PolicyTable(QWidget* parent) : QGroupBox(parent) {
         keepRoom.setRetainSizeWhenHidden(true);
         r.noteMark->setSizePolicy(keepRoom);
         r.noteMark->hide();
-        grid->addWidget(r.title, gridRow, 0);
+        grid->addWidget(r.title, titleRow, 0, gridRow - titleRow + 1, 1,
+                        Qt::AlignLeft | Qt::AlignBottom);
         grid->addWidget(r.parameter, gridRow, 1);
         grid->addWidget(r.costs, gridRow, 2);
         grid->addWidget(r.inventory, gridRow, 3);

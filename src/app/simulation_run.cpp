@@ -21,7 +21,8 @@ void SimulationRun::start(Real length, Real speed) {
     state.simulationPeriods = RunPeriods(length, std::numeric_limits<std::int32_t>::max());
     state.simulationDone = 0;
     state.simulationPauseMs = static_cast<int>(PauseMilliseconds(speed));
-    button->setText(tr("Stop simulation"));
+    button->setText(RunningCaption());
+    button->setAccessibleName(tr("Stop simulation"));
     button->setToolTip(tr("Ends the automatic simulation now"));
     hooks.setControlsEnabled(false);
     status->setText(tr("Automatic simulation: %1 periods").arg(state.simulationPeriods));
@@ -49,6 +50,7 @@ void SimulationRun::end(bool finished) {
     timer.stop();
     state.simulationRunning = false;
     button->setText(tr("Simulation"));
+    button->setAccessibleName(tr("Simulation"));
     button->setToolTip(tr("Automatic simulation over simulation length"));
     hooks.setControlsEnabled(true);
     status->setText(tr("Automatic simulation ended after %1 of %2 periods.")

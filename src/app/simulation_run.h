@@ -31,6 +31,9 @@ class SimulationRun : public QObject {
 
     SimulationRun(WindowState& state, QPushButton* button, QLabel* status, Hooks hooks);
 
+    // The button's caption while a run works, on two lines like the first two buttons'.
+    static QString RunningCaption() { return tr("Stop\nsimulation"); }
+
     // A run over `length` periods (rounded up, at least one) at `speed` periods per quarter second.
     void start(Real length, Real speed);
     // `finished` unless a fault ended the run, which leaves the experiment where it stopped, still

@@ -12,10 +12,12 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/controls.h"
 #include "app/policy_panel.h"
 #include "app/policy_table.h"
+#include "app/simulation_run.h"
 
 namespace quendar {
 namespace {
@@ -36,6 +38,9 @@ class ScrollContent : public QWidget {
     QWidget* content;
 };
 
+// The band's boxes keep a narrow margin, so that the band fits a screen 1024 pixels wide.
+const QMargins kBoxMargins(6, 6, 6, 6);
+
 }  // namespace
 
 void WindowControls::setupUi(QMainWindow* window) {
@@ -48,7 +53,10 @@ void WindowControls::setupUi(QMainWindow* window) {
 
     auto* band = new QHBoxLayout;
     band->setSpacing(6);
-    band->addWidget(inputs->buildModelBox());
+    QWidget* modelBox = inputs->buildModelBox();
+    modelBox->layout()->setContentsMargins(kBoxMargins);
+    band->addWidget(modelBox);
+    policyTable->layout()->setContentsMargins(kBoxMargins);
     auto* tableColumn = new QVBoxLayout;
     tableColumn->setSpacing(2);
     tableColumn->addWidget(policyTable);
@@ -87,18 +95,24 @@ void WindowControls::setupUi(QMainWindow* window) {
 QWidget* WindowControls::buildButtons(const QWidget* window) {
     auto* box = new QGroupBox;
     auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(kBoxMargins);
     grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(4);
 
+    // A caption may break onto a second line; the button's accessible name reads it as one.
     const auto button = [](const QString& name, const QString& caption, const QString& hint) {
         auto* b = new QPushButton(caption);
         b->setObjectName(name);
         b->setToolTip(hint);
+        b->setAccessibleName(QString(caption).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         b->setAutoDefault(false);
         return b;
     };
-    optimizeButton = button(QStringLiteral("Button1"), tr("Optimize parameters"),
+    // The first two captions take two lines, so that the column of buttons stays narrow and the
+    // band fits a screen 1024 pixels wide.
+    optimizeButton = button(QStringLiteral("Button1"), tr("Optimize\nparameters"),
                             tr("Simulation-based optimization of the policy parameters"));
-    initiateButton = button(QStringLiteral("Button4"), tr("Initiate experiment"),
+    initiateButton = button(QStringLiteral("Button4"), tr("Initiate\nexperiment"),
                             tr("Initiates a period-by-period simulation of the policies"));
     nextButton =
         button(QStringLiteral("Button3"), tr("Next period"), tr("Moves simulation to next period"));
@@ -107,9 +121,10 @@ QWidget* WindowControls::buildButtons(const QWidget* window) {
     stopButton = button(QStringLiteral("BitBtn2"), tr("Stop"), tr("Stop working with the tool"));
     stopButton->setIcon(window->style()->standardIcon(QStyle::SP_DialogCloseButton));
 
-    // The run's button also names the way to end a run, so it is as wide as that caption.
-    const int buttonWidth =
-        simulationButton->fontMetrics().horizontalAdvance(tr("Optimize parameters")) + 24;
+    // The buttons are as wide as the widest caption, the run's own "Stop simulation" among them.
+    int buttonWidth = QPushButton(SimulationRun::RunningCaption()).sizeHint().width();
+    for (QPushButton* b : {optimizeButton, initiateButton, nextButton, simulationButton})
+        buttonWidth = std::max(buttonWidth, b->sizeHint().width());
     for (QPushButton* b : {optimizeButton, initiateButton, nextButton, simulationButton})
         b->setMinimumWidth(buttonWidth);
 
@@ -132,9 +147,10 @@ QWidget* WindowControls::buildButtons(const QWidget* window) {
     grid->setColumnStretch(1, 1);
 
     // Where the experiment stands, so that "Initiate system first" never comes as a surprise.
-    experimentState = new QLabel;
+    experimentState = new WrappingLabel(
+        {},
+        QCoreApplication::translate("MainWindow", "Experiment ended — Initiate to start again"));
     experimentState->setObjectName(QStringLiteral("ExperimentState"));
-    experimentState->setWordWrap(true);
     experimentState->setToolTip(
         tr("Next period and Simulation go on with an initiated experiment; a change of the inputs, "
            "the end of an automatic run or leaving Optimize parameters or Simulation ends it"));

@@ -95,7 +95,8 @@ void WindowDesignTest::designTimeTexts() {
     QFETCH(QString, text);
     QWidget* control = child<QWidget>(name);
     QVERIFY(control);
-    QCOMPARE(control->property("text").toString(), text);
+    // A caption on two lines reads as one.
+    QCOMPARE(control->property("text").toString().replace('\n', ' '), text);
 }
 
 void WindowDesignTest::hints_data() {
@@ -175,8 +176,8 @@ void WindowDesignTest::hints() {
     for (const QWidget* widget : window->findChildren<QWidget*>()) {
         const bool labelled =
             qobject_cast<const QLabel*>(widget) || qobject_cast<const QAbstractButton*>(widget);
-        if (labelled && widget->property("text").toString() == text && widget->toolTip() == hint)
-            ++found;
+        const QString shown = widget->property("text").toString().replace('\n', ' ');
+        if (labelled && shown == text && widget->toolTip() == hint) ++found;
     }
     QCOMPARE(found, count);
 }
@@ -215,8 +216,8 @@ void WindowDesignTest::controls() {
         QCOMPARE(orders->color(), QColor(Qt::darkGreen));
         QCOMPARE(inventory->count(), 0);
         QCOMPARE(c->timeAxis()->titleText(), QStringLiteral("Period"));
-        QVERIFY(c->inventoryAxis()->titleText().endsWith("items"));
-        QVERIFY(c->ordersAxis()->titleText().endsWith("items"));
+        QCOMPARE(c->inventoryAxis()->titleText(), QStringLiteral("Stock, items"));
+        QCOMPARE(c->ordersAxis()->titleText(), QStringLiteral("Order, items"));
         QCOMPARE(c->timeAxis()->alignment(), Qt::AlignBottom);
         QCOMPARE(c->inventoryAxis()->alignment(), Qt::AlignLeft);
         QCOMPARE(c->ordersAxis()->alignment(), Qt::AlignRight);
@@ -233,14 +234,15 @@ void WindowDesignTest::chartsTakeTheExtraRoom() {
     window->resize(window->width() + 200, window->height() + 150);
     // All the extra width, give or take the pixel the layout rounds.
     QTRY_VERIFY(qAbs(chart(1)->width() - (chartBefore.width() + 200)) <= 1);
-    // Tall enough, the vertical axes name the line and the unit; short, only the unit.
-    QTRY_COMPARE(chart(1)->inventoryAxis()->titleText(), QStringLiteral("Inventory, items"));
-    QCOMPARE(chart(1)->ordersAxis()->titleText(), QStringLiteral("Orders, items"));
-    // A short window keeps the charts at their least height and scrolls.
+    QTRY_COMPARE(chart(1)->inventoryAxis()->titleText(), QStringLiteral("Stock, items"));
+    QCOMPARE(chart(1)->ordersAxis()->titleText(), QStringLiteral("Order, items"));
+    // A short window keeps the charts at their least height and scrolls; the vertical axes still
+    // name what they show.
     window->resize(1126, 560);
     QTRY_COMPARE(chart(1)->height(), quendar::kMinimumChartHeight);
-    QTRY_COMPARE(chart(1)->inventoryAxis()->titleText(), QStringLiteral("items"));
-    QVERIFY(chart(1)->ordersAxis()->titleText().endsWith("items"));
+    QCoreApplication::processEvents();
+    QCOMPARE(chart(1)->inventoryAxis()->titleText(), QStringLiteral("Stock, items"));
+    QCOMPARE(chart(1)->ordersAxis()->titleText(), QStringLiteral("Order, items"));
     window->resize(1126 + 200, 855 + 150);
     QTRY_VERIFY(chart(1)->height() >= chartBefore.height() + 40);
     QCOMPARE(edit("Edit7")->width(), fieldBefore);
@@ -309,6 +311,7 @@ void WindowDesignTest::smallWindowScrollsInsteadOfCutting_data() {
     QTest::addColumn<bool>("scrolls");
     QTest::newRow("800 x 600") << QSize(800, 600) << true;
     QTest::newRow("1366 x 768 screen, across") << QSize(1366 - 16, 768 - 40) << false;
+    QTest::newRow("1024 x 700 screen, maximized") << QSize(1024, 700) << false;
 }
 
 void WindowDesignTest::smallWindowScrollsInsteadOfCutting() {
@@ -379,6 +382,8 @@ void WindowDesignTest::chartLabelsStayWhole() {
         QVERIFY2(texts.contains(view->chart()->title()), qPrintable(texts.join(" | ")));
         QVERIFY2(texts.contains("4") && texts.contains("0"), qPrintable(texts.join(" | ")));
         QVERIFY2(texts.size() >= 12, qPrintable(texts.join(" | ")));
+        QVERIFY2(texts.contains("Stock, items") && texts.contains("Order, items"),
+                 qPrintable(texts.join(" | ")));
     }
 }
 

@@ -268,7 +268,8 @@ void WindowExperimentTest::runCanBeEndedEarly() {
     click("Button4");
     click("Button2");
 
-    QCOMPARE(button("Button2")->text(), QStringLiteral("Stop simulation"));
+    QCOMPARE(button("Button2")->text().replace('\n', ' '), QStringLiteral("Stop simulation"));
+    QCOMPARE(button("Button2")->accessibleName(), QStringLiteral("Stop simulation"));
     for (const char* name : {"Edit1", "Edit4", "Edit33", "Edit34"})
         QVERIFY(!edit(name)->isEnabled());
     for (const char* name : {"Button1", "Button3", "Button4"}) QVERIFY(!button(name)->isEnabled());
