@@ -3,6 +3,7 @@
 #include <clocale>
 
 #include "app/main_window.h"
+#include "app/window_style.h"
 
 // quendar [SCENARIO]: the window with the design-time inputs, or with those of the scenario file.
 int main(int argc, char* argv[]) {
@@ -12,6 +13,7 @@ int main(int argc, char* argv[]) {
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Quendar model"));
     QApplication::setOrganizationName(QStringLiteral("Quendar"));
+    quendar::UseWindowStyle();
     quendar::MainWindow window;
     window.restoreSettings();
     window.show();
