@@ -415,7 +415,7 @@ void MainWindow::showMessage(const QString& text) {
 
 void MainWindow::refuse(const InputRefusal& refusal) {
     QLineEdit* field = ui.inputs->field(refusal.field);
-    QString message = FromStd(refusal.message);
+    QString message = FromStd(QuotingTyped(refusal, field->text().toStdString()).message);
     // A decimal comma is the likeliest slip: the core reads numbers with a point.
     QString pointed = field->text().trimmed();
     pointed.replace(QLatin1Char(','), QLatin1Char('.'));

@@ -42,8 +42,8 @@ int Run(const ExperimentOptions& o, const StopOnSignals& stop) {
         std::fprintf(stderr, "%s\n", refusal->c_str());
         return kExitRefused;
     }
-    if (const auto message = ValidateExperimentInputs(inputs)) {
-        std::fprintf(stderr, "%s\n", message->c_str());
+    if (const auto refusal = RefuseExperimentInputs(inputs)) {
+        std::fprintf(stderr, "%s\n", RefusalMessage(*refusal, o.texts).c_str());
         return kExitRefused;
     }
 

@@ -62,8 +62,8 @@ std::string ProgressText(const OptimalProgress& p) {
 void RunOptimalCommand(const OptimalOptions& options, const StopOnSignals& stop) {
     ModelInputs inputs = ParseInputOptions(options.texts, kOptimizationFields);
     ApplyDemandOptions(options.demand, options.scenarioRead, inputs);
-    if (const auto refusal = ValidateOptimizationInputs(inputs)) {
-        std::cerr << *refusal << std::endl;
+    if (const auto refusal = RefuseOptimizationInputs(inputs)) {
+        std::cerr << RefusalMessage(*refusal, options.texts) << std::endl;
         throw CLI::RuntimeError(kExitRefused);
     }
     OptimalSettings settings;

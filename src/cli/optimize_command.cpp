@@ -65,8 +65,8 @@ std::function<void(int, int)> CheckProgress(ProgressLine& progress, const std::s
 void RunOptimizeCommand(const OptimizeOptions& options, const StopOnSignals& stop) {
     ModelInputs inputs = ParseInputOptions(options.texts, kOptimizationFields);
     ApplyDemandOptions(options.demand, options.scenarioRead, inputs);
-    if (const auto refusal = ValidateOptimizationInputs(inputs)) {
-        std::cerr << *refusal << std::endl;
+    if (const auto refusal = RefuseOptimizationInputs(inputs)) {
+        std::cerr << RefusalMessage(*refusal, options.texts) << std::endl;
         throw CLI::RuntimeError(kExitRefused);
     }
     OptimumChecks checks;

@@ -45,6 +45,10 @@ ModelInputs ParseInputOptions(const InputTexts& texts, std::span<const InputFiel
     return inputs;
 }
 
+std::string RefusalMessage(const InputRefusal& refusal, const InputTexts& texts) {
+    return QuotingTyped(refusal, texts[refusal.field]).message;
+}
+
 void AddScenarioOption(CLI::App& command, std::string& path) {
     command
         .add_option("--scenario", path,

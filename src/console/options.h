@@ -10,6 +10,7 @@
 #include "model/input_fields.h"
 #include "model/inputs.h"
 #include "model/scenario.h"
+#include "model/validation.h"
 #include "sweep/scenarios.h"
 
 namespace quendar::console {
@@ -42,6 +43,10 @@ void AddInputOptions(CLI::App& command, InputTexts& texts, std::span<const Input
 // The fields' values into a ModelInputs whose other fields stay 0; a text that is not wholly a
 // number throws as ParseOptionNumber does.
 ModelInputs ParseInputOptions(const InputTexts& texts, std::span<const InputField> fields);
+
+// The message of a refusal of the inputs, quoting the refused value as its option gave it
+// (QuotingTyped): "--mean 1e400" reads "(it reads 1e400)".
+std::string RefusalMessage(const InputRefusal& refusal, const InputTexts& texts);
 
 // --scenario FILE: a scenario file (see model/scenario.h) whose texts stand for every option not
 // given on the command line.

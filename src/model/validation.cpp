@@ -24,9 +24,14 @@ std::string Shown(Real x) {
 // does not show as one the rule accepts.
 std::string ShownAsEntered(Real x) { return ShortestText(x, 10); }
 
+std::string Quoting(const std::string& statement, std::string_view value) {
+    return statement + " (it reads " + std::string(value) + ").";
+}
+
 InputRefusal Refuse(InputField field, const std::string& rule, Real x) {
-    return {field,
-            std::string(FieldName(field)) + " " + rule + " (it reads " + ShownAsEntered(x) + ")."};
+    std::string statement = std::string(FieldName(field)) + " " + rule;
+    std::string message = Quoting(statement, ShownAsEntered(x));
+    return {field, std::move(message), std::move(statement), x};
 }
 
 // Whether s(D) is at most 300 E[D] as the two were entered. An entered E[D] lies within half a
@@ -269,6 +274,19 @@ Real LatticeWork(const ModelInputs& in, std::int32_t L) {
     const Real periods = static_cast<Real>(L) + 1;
     const Real stockRange = periods * mean + 6 * sd * std::sqrt(periods);
     return static_cast<Real>(L) * stockRange * std::min(kernel, mean + 10 * sd + 10);
+}
+
+InputRefusal QuotingTyped(InputRefusal refusal, std::string_view typed) {
+    const auto first = typed.find_first_not_of(' ');
+    if (refusal.statement.empty() || first == std::string_view::npos) return refusal;
+    typed = typed.substr(first, typed.find_last_not_of(' ') - first + 1);
+    const std::optional<Real> read = ReadWholeNumber(typed);
+    const bool same =
+        read && (std::isnan(*read) ? std::isnan(refusal.value)
+                                   : std::signbit(*read) == std::signbit(refusal.value) &&
+                                         *read == refusal.value);
+    if (same) refusal.message = Quoting(refusal.statement, typed);
+    return refusal;
 }
 
 std::optional<InputRefusal> RefuseFieldText(InputField field, std::string_view text) {

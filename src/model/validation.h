@@ -17,7 +17,16 @@ namespace quendar {
 struct InputRefusal {
     InputField field;
     std::string message;
+    // Where the message ends by quoting the refused value, "(it reads 1e+400).": the message
+    // before that quote, and the value.
+    std::string statement{};
+    Real value = 0;
 };
+
+// `refusal` quoting `typed`, the field's text as it was given (blanks around it aside), where that
+// text reads as the very value refused: "(it reads 1e400)." where the value's own digits read
+// "1e+400". A value that did not come from that text (E[D] of observations) keeps its digits.
+InputRefusal QuotingTyped(InputRefusal refusal, std::string_view typed);
 
 // A field's text that is not wholly a number (see ReadWholeNumber): the message names the field and
 // quotes the text.

@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -119,15 +120,18 @@ Real OptionNumber(const char* option, const std::string& text) {
     return *value;
 }
 
-// The inputs of the given fields, each its keyword's text or its design-time text, and the
-// demand the keywords ask for: demand (the distribution's name), demand_file (a file of
+// The texts the inputs were read from, by field.
+using FieldTexts = std::array<std::string, kInputFieldCount>;
+
+// The inputs of the given fields, each its keyword's text or its design-time text (into `texts`),
+// and the demand the keywords ask for: demand (the distribution's name), demand_file (a file of
 // observations, as --demand-file) or demand_data (the observations, one a line).
-ModelInputs ReadInputs(Keywords& keywords, std::span<const InputField> fields) {
+ModelInputs ReadInputs(Keywords& keywords, std::span<const InputField> fields, FieldTexts& texts) {
     ModelInputs inputs;
     for (const InputField field : fields) {
         const InputFieldInfo& info = FieldInfo(field);
-        const std::string text =
-            keywords.Text(KeywordOf(info.option)).value_or(info.designTimeText);
+        std::string& text = texts[static_cast<std::size_t>(field)];
+        text = keywords.Text(KeywordOf(info.option)).value_or(info.designTimeText);
         inputs.*info.member = OptionNumber(info.option, text);
     }
     const std::string name = keywords.Text("demand").value_or("");
@@ -145,6 +149,12 @@ ModelInputs ReadInputs(Keywords& keywords, std::span<const InputField> fields) {
         Refuse(*refusal);
     }
     return inputs;
+}
+
+// A refusal of the inputs, if any, raised with the value quoted as it was given.
+void RefuseInputs(const std::optional<InputRefusal>& refusal, const FieldTexts& texts) {
+    if (refusal)
+        Refuse(QuotingTyped(*refusal, texts[static_cast<std::size_t>(refusal->field)]).message);
 }
 
 // A count after the optimization (--grid N, --replications K), read and checked by `validate`.
@@ -241,8 +251,9 @@ py::object Record(const std::string& document) {
 py::object Optimize(const py::dict& options) {
     Keywords keywords("optimize", options, kOptimizationFields,
                       {"demand", "demand_file", "demand_data", "grid", "replications"});
-    const ModelInputs inputs = ReadInputs(keywords, kOptimizationFields);
-    if (const auto refusal = ValidateOptimizationInputs(inputs)) Refuse(*refusal);
+    FieldTexts texts;
+    const ModelInputs inputs = ReadInputs(keywords, kOptimizationFields, texts);
+    RefuseInputs(RefuseOptimizationInputs(inputs), texts);
     OptimumChecks checks;
     checks.gridIntervals = ReadCount(keywords, "--grid", ValidateGridIntervals);
     checks.replications = ReadCount(keywords, "--replications",
@@ -262,8 +273,9 @@ py::object Optimize(const py::dict& options) {
 py::object Optimal(const py::dict& options) {
     Keywords keywords("optimal", options, kOptimizationFields,
                       {"demand", "demand_file", "demand_data", "no_heuristics"});
-    const ModelInputs inputs = ReadInputs(keywords, kOptimizationFields);
-    if (const auto refusal = ValidateOptimizationInputs(inputs)) Refuse(*refusal);
+    FieldTexts texts;
+    const ModelInputs inputs = ReadInputs(keywords, kOptimizationFields, texts);
+    RefuseInputs(RefuseOptimizationInputs(inputs), texts);
     OptimalSettings settings;
     settings.heuristics = !keywords.Flag("no_heuristics");
     const OptimalPlan plan = PlanOptimal(inputs, settings);
@@ -291,13 +303,14 @@ py::object Optimal(const py::dict& options) {
 py::object RunExperiment(const py::dict& options) {
     Keywords keywords("experiment", options, kModelFields,
                       {"periods", "demand", "demand_file", "demand_data"});
-    const ModelInputs inputs = ReadInputs(keywords, kModelFields);
+    FieldTexts texts;
+    const ModelInputs inputs = ReadInputs(keywords, kModelFields, texts);
     const InputFieldInfo& length = FieldInfo(InputField::SimulationLength);
     const std::string periodsText =
         keywords.Text(KeywordOf(length.option)).value_or(length.designTimeText);
     const Real periods = OptionNumber(length.option, periodsText);
     if (const auto refusal = RefuseExperimentPeriods(periods, periodsText)) Refuse(*refusal);
-    if (const auto refusal = ValidateExperimentInputs(inputs)) Refuse(*refusal);
+    RefuseInputs(RefuseExperimentInputs(inputs), texts);
 
     // As `experiment --json` writes its document: the start, each period, the end with the panels.
     std::atomic<bool> stop{false};

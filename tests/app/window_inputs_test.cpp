@@ -129,6 +129,15 @@ void WindowInputsTest::refusedInputChangesNothing_data() {
                                            << "-0.1"
                                            << "Button4"
                                            << "P3";
+    // Numbers quoted as typed, not in the digits that read back ("1e+400", "-0.5").
+    QTest::newRow("optimize with E[D] 1e400") << "Edit1"
+                                              << "1e400"
+                                              << "Button1"
+                                              << "E[D]";
+    QTest::newRow("initiate with Q -0.50") << "Edit5"
+                                           << " -0.50"
+                                           << "Button4"
+                                           << "Q";
 }
 
 void WindowInputsTest::refusedInputChangesNothing() {
@@ -154,6 +163,9 @@ void WindowInputsTest::refusedInputChangesNothing() {
     QVERIFY2(messages[0].startsWith(field + " must"), qPrintable(messages[0]));
     if (!quendar::IsWholeNumber(text.toStdString()))
         QVERIFY2(messages[0].contains('"' + text + '"'), qPrintable(messages[0]));
+    else
+        QVERIFY2(messages[0].contains("(it reads " + text.trimmed() + ")."),
+                 qPrintable(messages[0]));
     // A decimal comma, and only that, gets the hint to type a point instead.
     const bool comma = text.contains(',');
     QString pointed = text;

@@ -1,13 +1,13 @@
 // The focus ring: the control with the keyboard focus stands out by a ring of the highlight colour.
 
+#include "app/window_style.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
-
-#include "app/window_style.h"
 
 class WindowStyleTest : public QObject {
     Q_OBJECT

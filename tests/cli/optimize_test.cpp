@@ -42,6 +42,10 @@ TEST(OptimizeCommand, RefusesBadInputsAndReportsFaults) {
         {"--sd 1", 2, "s(D) must be 0 (demand without variation) or at least 4"},
         {"--mean 1e-308", 2, "E[D] must be at least 1e-100"},
         {"--sd 1e308", 2, "s(D) must be at most 300 times E[D]"},
+        // The value quoted as given, not in the digits that read back as it ("1e+400").
+        {"--mean 1e400", 2,
+         "E[D] must be at most 1e100: larger values can overflow the sums of a "
+         "run (it reads 1e400)."},
     };
     for (const RefusedCase& c : table) {
         const CliResult result = RunCli(std::string("optimize ") + c.arguments);

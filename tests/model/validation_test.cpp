@@ -258,6 +258,41 @@ TEST(RefuseFieldText, QuotesTextThatIsNotWhollyANumber) {
     }
 }
 
+// A refused value is quoted as it was typed where the text reads as that very value.
+TEST(QuotingTyped, QuotesTheTextThatGaveTheValue) {
+    const auto refusedMean = [](Real mean) {
+        ModelInputs inputs = kDesignTime;
+        inputs.meanDemand = mean;
+        return *RefuseOptimizationInputs(inputs);
+    };
+    const std::string tooLarge =
+        "E[D] must be at most 1e100: larger values can overflow the sums of a run (it reads ";
+    const struct {
+        Real mean;
+        const char* typed;
+        std::string quoted;  // what the message quotes
+    } cases[] = {
+        {1e400L, "1e400", "1e400"}, {1e400L, "  1e400 ", "1e400"}, {1e400L, "1E+400", "1E+400"},
+        {1e400L, "100", "1e+400"},  // another value: E[D] of observations, say
+        {1e400L, "", "1e+400"},     {1e400L, "abc", "1e+400"},     {-0.0L, "-0", "-0"},
+        {-0.0L, "0", "-0"},         {-0.5L, "-0.50", "-0.50"},
+    };
+    for (const auto& c : cases) {
+        const InputRefusal refusal = refusedMean(c.mean);
+        const InputRefusal quoted = QuotingTyped(refusal, c.typed);
+        EXPECT_EQ(quoted.field, InputField::MeanDemand);
+        EXPECT_EQ(quoted.message.substr(quoted.message.rfind(" (it reads ")),
+                  " (it reads " + c.quoted + ").")
+            << '"' << c.typed << '"';
+        EXPECT_EQ(quoted.message.substr(0, quoted.message.rfind(" (it reads ")),
+                  refusal.message.substr(0, refusal.message.rfind(" (it reads ")));
+    }
+    EXPECT_EQ(QuotingTyped(refusedMean(1e400L), "1e400").message, tooLarge + "1e400).");
+    // A text refused as no number quotes itself already.
+    const InputRefusal text = *RefuseFieldText(InputField::SdDemand, "12abc");
+    EXPECT_EQ(QuotingTyped(text, "12abc").message, text.message);
+}
+
 TEST(ValidateSimulationSpeed, NeedsAPositiveSpeed) {
     EXPECT_FALSE(ValidateSimulationSpeed(1));
     EXPECT_FALSE(ValidateSimulationSpeed(0.001L));

@@ -95,6 +95,7 @@ def _refusal(command, options):
 # Inputs each front end refuses, by rule: the module's ValueError says what quendar-cli says.
 REFUSED = [
     ("optimize", {"mean": -1}),
+    ("optimize", {"mean": "1e400"}),
     ("optimize", {"mean": "12abc"}),
     ("optimize", {"holding_cost": 0}),
     ("optimize", {"sd": 1, "mean": 100}),
