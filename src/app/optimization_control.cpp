@@ -27,6 +27,8 @@ OptimizationControl::OptimizationControl(QMainWindow* window, WindowState& state
       optimizer([](const ModelInputs& inputs, const OptimizationCallbacks& callbacks) {
           return RunOptimization(inputs, callbacks);
       }) {
+    connect(&clock, &QTimer::timeout, this,
+            [this] { this->hooks.guard([this] { showLastProgress(); }); });
     connect(cancelButton, &QPushButton::clicked, this,
             [this] { this->hooks.guard([this] { cancel(); }); });
 }
@@ -49,6 +51,9 @@ void OptimizationControl::start(const ModelInputs& inputs) {
         staleBeforeOptimization[PolicyIndex(kind)] = table->isStale(kind);
     table->markAllStale();
     status->setText(tr("Optimizing the BS policy ..."));
+    elapsed.start();
+    progress.reset();
+    clock.start(1000);
 
     const int id = ++taskId;
     OptimizationTask::Handlers handlers;
@@ -68,22 +73,41 @@ void OptimizationControl::showResult(const PolicyResult& result) {
     // The parameter fields are model inputs: a new text there marks the experiment as needing
     // initiation through their change events, the same text does not.
     table->showResult(result);
-    if (!result.note.empty())
+    if (!result.note.empty()) {
+        progress.reset();  // the note stays until the next run
         status->setText(tr("%1 policy: %2").arg(NameOf(result.kind), FromStd(result.note)));
+    }
 }
 
-void OptimizationControl::showProgress(const OptimizationProgress& progress) {
-    // The searches run in the order of the policies: the one running tells how many remain.
-    status->setText(tr("Optimizing the %1 policy (%2 of %3): evaluation run %4")
-                        .arg(NameOf(progress.policy))
-                        .arg(PolicyIndex(progress.policy) + 1)
-                        .arg(kPolicyCount)
-                        .arg(progress.evaluationRuns));
+void OptimizationControl::showProgress(const OptimizationProgress& reported) {
+    progress = reported;
+    showLastProgress();
+}
+
+void OptimizationControl::showLastProgress() {
+    if (!progress || !running()) return;
+    const qint64 seconds = elapsed.elapsed() / 1000;
+    const QString time = seconds < 60 ? tr("%1 s").arg(seconds)
+                                      : tr("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
+    // The searches run in the order of the policies: the one running tells how many remain, and
+    // the FP3 policy's final run is the last step of all.
+    const QString policy = tr("Optimizing the %1 policy (%2 of %3)")
+                               .arg(NameOf(progress->policy))
+                               .arg(PolicyIndex(progress->policy) + 1)
+                               .arg(kPolicyCount);
+    status->setText(progress->finalRun
+                        ? tr("%1: its final run, the last step (%2 so far)").arg(policy, time)
+                        : tr("%1: evaluation run %2 (%3 so far)")
+                              .arg(policy)
+                              .arg(progress->evaluationRuns)
+                              .arg(time));
 }
 
 void OptimizationControl::finish(const OptimizationOutcome& outcome) {
     const std::unique_ptr<OptimizationTask> finished = std::move(task);
     ++taskId;
+    clock.stop();
+    progress.reset();
     for (const PolicyResult& result : outcome.results) showResult(result);
     // A row the optimization did not renew keeps its figures as they were before it.
     for (PolicyKind kind : kPolicies) {
@@ -122,6 +146,7 @@ void OptimizationControl::cancel() {
     // Disabled, the button would pass the focus on along the tab order, as far as "Stop".
     if (cancelButton->hasFocus()) window->centralWidget()->setFocus(Qt::OtherFocusReason);
     cancelButton->setEnabled(false);
+    progress.reset();
     status->setText(tr("Cancelling the optimization ..."));
 }
 
@@ -129,6 +154,8 @@ void OptimizationControl::abandon() {
     if (!task) return;
     task.reset();
     ++taskId;
+    clock.stop();
+    progress.reset();
     state.optimizationRunning = false;
 }
 

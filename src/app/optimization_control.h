@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,8 +31,9 @@ struct OptimizationRecord {
 
 // The optimization behind "Optimize parameters": runs it as a background OptimizationTask, writes
 // each row it reports into the policy table, and tells on the status line, with the busy indicator
-// and "Cancel optimization" beside it, which policy it searches, how it ended and the notes of the
-// results. Keeps the last optimization that gave any result, for the exports.
+// and "Cancel optimization" beside it, which policy it searches, how long it has been at work,
+// how it ended and the notes of the results. Keeps the last optimization that gave any result, for
+// the exports.
 class OptimizationControl : public QObject {
     Q_OBJECT
 
@@ -67,6 +70,8 @@ class OptimizationControl : public QObject {
   private:
     void showResult(const PolicyResult& result);
     void showProgress(const OptimizationProgress& progress);
+    // The last progress with the time since the start, renewed every second while a run works.
+    void showLastProgress();
     void finish(const OptimizationOutcome& outcome);
     QString summary(const OptimizationOutcome& outcome) const;
 
@@ -84,6 +89,9 @@ class OptimizationControl : public QObject {
     ModelInputs runningInputs;
     PerPolicy<bool> staleBeforeOptimization{};  // the rows' marks when it started
     std::optional<OptimizationRecord> lastOptimization;
+    QElapsedTimer elapsed;                         // since the start
+    QTimer clock;                                  // renews the time shown
+    std::optional<OptimizationProgress> progress;  // what the status line tells, if anything
 };
 
 }  // namespace quendar

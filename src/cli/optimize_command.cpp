@@ -83,7 +83,8 @@ void RunOptimizeCommand(const OptimizeOptions& options, const StopOnSignals& sto
     callbacks.optimization.stop = &stop.Flag();
     callbacks.optimization.onProgress = [&progress](const OptimizationProgress& p) {
         progress.Set("Searching " + std::string(PolicyName(p.policy)) +
-                     " (evaluation runs: " + std::to_string(p.evaluationRuns) + ")");
+                     " (evaluation runs: " + std::to_string(p.evaluationRuns) +
+                     (p.finalRun ? "; its final run, the last step)" : ")"));
     };
     callbacks.onGridProgress = CheckProgress(progress, "Cost grid: evaluation run");
     callbacks.onReplicationProgress = CheckProgress(progress, "Out-of-sample check: replication");

@@ -61,6 +61,9 @@ OptimizationOutcome RunOptimization(const ModelInputs& inputs,
         if (callbacks.onProgress) callbacks.onProgress({searching, evaluationRuns});
         gate.Poll();
     };
+    state.beforeFinalP3Run = [&] {
+        if (callbacks.onProgress) callbacks.onProgress({searching, evaluationRuns, true});
+    };
     // The demands of the runs, for the demand of each batch: those drawn once, or drawn here
     // for the optimization as written (their arithmetic is that of the runs, whose faults have
     // been taken by then).

@@ -46,12 +46,15 @@ struct PolicyResult {
 struct OptimizationProgress {
     PolicyKind policy = PolicyKind::BaseStock;  // the policy being searched
     int evaluationRuns = 0;                     // runs of this search so far
+    // The search's final run is under way: the last step of the policy's search. Said for the
+    // FP3 policy, whose final run takes as long as several of its search's runs.
+    bool finalRun = false;
 };
 
 struct OptimizationCallbacks {
     // Called with each policy's result as soon as its search is done, in the order of kPolicies.
     std::function<void(const PolicyResult&)> onResult;
-    // Called after every evaluation run.
+    // Called after every evaluation run, and before the FP3 policy's final run (finalRun).
     std::function<void(const OptimizationProgress&)> onProgress;
     // Polled between evaluation runs; true ends the optimization without a further result.
     std::function<bool()> cancelled;

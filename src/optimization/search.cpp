@@ -293,6 +293,7 @@ P3SearchOutcome OptimizeTargetP3(OptimizationState& state) {
         outcome.steps.push_back({target, state.evaluation.intervalRatio});
         return state.evaluation.intervalRatio;
     });
+    if (state.beforeFinalP3Run) state.beforeFinalP3Run();
     run(bracket.target, kMeasuredPeriods);
     outcome.reachedRangeEnd = bracket.reachedRangeEnd;
     return outcome;

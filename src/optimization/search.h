@@ -34,6 +34,9 @@ struct OptimizationState {
     // Called after every evaluation run a search makes. It may throw SearchStopped to end the
     // search between two runs; the search holds nothing that needs cleaning up.
     std::function<void()> afterEvaluationRun;
+    // Called before the P3 search's final run, the longest of the optimization: it measures the
+    // result over as many periods as a BS or FOQ run, five times those of the search's runs.
+    std::function<void()> beforeFinalP3Run;
 };
 
 // Ends a search, and the optimization, between two evaluation runs.

@@ -27,6 +27,7 @@ class WindowOptimizationTest : public QObject, public WindowFixture {
     void optimizationFillsFifteenFields();
     void optimizationCanBeCancelled();
     void cancelEndsALongEvaluationRun();
+    void longFinalRunShowsItIsTheLastStep();
     void staleResultsAreGreyed_data();
     void staleResultsAreGreyed();
     void newOptimizationGreysTheOldRows();
@@ -152,6 +153,33 @@ void WindowOptimizationTest::optimizationCanBeCancelled() {
     }
 }
 
+// The FP3 policy's final run may take as long as the rest: the status line says it is the last
+// step and counts the time while it works.
+void WindowOptimizationTest::longFinalRunShowsItIsTheLastStep() {
+    window->setOptimizer(
+        [](const quendar::ModelInputs&, const quendar::OptimizationCallbacks& callbacks) {
+            quendar::OptimizationProgress progress;
+            progress.policy = quendar::PolicyKind::FixedP3;
+            progress.evaluationRuns = 40;
+            progress.finalRun = true;
+            callbacks.onProgress(progress);
+            while (!callbacks.cancelled())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            quendar::OptimizationOutcome outcome;
+            outcome.cancelled = true;
+            return outcome;
+        });
+    click("Button1");
+    const QString head = "Optimizing the FP3 policy (3 of 3): its final run, the last step (";
+    QTRY_VERIFY(child<QLabel>("StatusText")->text().startsWith(head));
+    // No report comes while the run works, yet the time goes on.
+    QTRY_VERIFY2(child<QLabel>("StatusText")->text().startsWith(head) &&
+                     !child<QLabel>("StatusText")->text().endsWith("(0 s so far)"),
+                 qPrintable(child<QLabel>("StatusText")->text()));
+    click("CancelOptimization");
+    QTRY_COMPARE(child<QLabel>("StatusText")->text(), QStringLiteral("Optimization cancelled."));
+}
+
 void WindowOptimizationTest::staleResultsAreGreyed_data() {
     QTest::addColumn<QString>("name");  // the input typed into
     QTest::addColumn<QList<int>>("staleRows");
@@ -267,8 +295,11 @@ void WindowOptimizationTest::newActionClearsTheStatusLine() {
     window->setOptimizer(optimizer.function());
     click("Button1");
     QTRY_VERIFY(child<QLabel>("StatusText")->text().contains("FOQ"));
-    QCOMPARE(child<QLabel>("StatusText")->text(),
-             QStringLiteral("Optimizing the FOQ policy (2 of 3): evaluation run 1"));
+    QVERIFY2(
+        child<QLabel>("StatusText")
+            ->text()
+            .startsWith(QStringLiteral("Optimizing the FOQ policy (2 of 3): evaluation run 1 (")),
+        qPrintable(child<QLabel>("StatusText")->text()));
     click("CancelOptimization");
     QTRY_COMPARE(child<QLabel>("StatusText")->text(), QStringLiteral("Optimization cancelled."));
     window->setOptimizer(

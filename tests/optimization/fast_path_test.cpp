@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -124,16 +125,20 @@ struct Recorded {
     std::vector<PolicyKind> reported;
 };
 
-// cancelAfter: the number of progress calls after which the optimization is cancelled.
+int RunsOf(const Recorded& recorded) {
+    return static_cast<int>(
+        std::count_if(recorded.progress.begin(), recorded.progress.end(),
+                      [](const OptimizationProgress& p) { return !p.finalRun; }));
+}
+
+// cancelAfter: the number of evaluation runs after which the optimization is cancelled.
 Recorded Optimize(const ModelInputs& inputs, const OptimizationLevers& levers,
                   int cancelAfter = -1) {
     Recorded recorded;
     OptimizationCallbacks callbacks;
     callbacks.onProgress = [&](const OptimizationProgress& p) { recorded.progress.push_back(p); };
     callbacks.onResult = [&](const PolicyResult& r) { recorded.reported.push_back(r.kind); };
-    callbacks.cancelled = [&] {
-        return cancelAfter >= 0 && static_cast<int>(recorded.progress.size()) >= cancelAfter;
-    };
+    callbacks.cancelled = [&] { return cancelAfter >= 0 && RunsOf(recorded) >= cancelAfter; };
     recorded.outcome = RunOptimization(inputs, callbacks, levers);
     return recorded;
 }
@@ -146,7 +151,8 @@ Recorded Optimize(const ModelInputs& inputs, const OptimizationLevers& levers,
     if (fast.progress.size() != literal.progress.size()) return fail() << "progress calls";
     for (std::size_t i = 0; i < fast.progress.size(); ++i) {
         if (fast.progress[i].policy != literal.progress[i].policy ||
-            fast.progress[i].evaluationRuns != literal.progress[i].evaluationRuns) {
+            fast.progress[i].evaluationRuns != literal.progress[i].evaluationRuns ||
+            fast.progress[i].finalRun != literal.progress[i].finalRun) {
             return fail() << "progress call " << i;
         }
     }
@@ -199,12 +205,12 @@ TEST(RunOptimization, CancelEndsBothPathsAfterTheSameRun) {
     ASSERT_EQ(full.outcome.results.size(), 3u);
     const int bs = full.outcome.results[0].evaluationRuns;
     const int foq = full.outcome.results[1].evaluationRuns;
-    const int all = static_cast<int>(full.progress.size());
+    const int all = RunsOf(full);
     ASSERT_GT(all, 2 * (bs + foq) + 1);
     for (int after : {1, bs, bs + 1, bs + foq + 1, 2 * bs + foq + 2, 2 * (bs + foq) + 1, all - 1}) {
         const Recorded fast = Optimize(inputs, OptimizationLevers{}, after);
         EXPECT_TRUE(fast.outcome.cancelled) << after;
-        EXPECT_EQ(static_cast<int>(fast.progress.size()), after);
+        EXPECT_EQ(RunsOf(fast), after);
         EXPECT_TRUE(SameOptimization(fast, Optimize(inputs, OptimizationLevers::Literal(), after)))
             << "cancelled after " << after << " runs";
     }

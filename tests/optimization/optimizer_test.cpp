@@ -47,9 +47,16 @@ TEST(RunOptimization, DesignTimeInputs) {
     // The P3 search counts the BS and FOQ searches it repeats.
     EXPECT_GT(fp3.evaluationRuns, bs.evaluationRuns + foq.evaluationRuns);
 
-    // Progress after every run, counted per search.
+    // Progress after every run, counted per search, and once before the FP3 policy's final run,
+    // the last of all.
     ASSERT_EQ(progress.size(), static_cast<std::size_t>(bs.evaluationRuns + foq.evaluationRuns +
-                                                        fp3.evaluationRuns));
+                                                        fp3.evaluationRuns + 1));
+    const OptimizationProgress finalRun = progress[progress.size() - 2];
+    EXPECT_TRUE(finalRun.finalRun);
+    EXPECT_EQ(finalRun.policy, PolicyKind::FixedP3);
+    EXPECT_EQ(finalRun.evaluationRuns, fp3.evaluationRuns - 1);
+    progress.erase(progress.end() - 2);
+    for (const OptimizationProgress& p : progress) EXPECT_FALSE(p.finalRun);
     std::size_t i = 0;
     for (const PolicyResult& r : outcome.results) {
         for (int run = 1; run <= r.evaluationRuns; ++run, ++i) {
