@@ -30,6 +30,7 @@
 #include "app/scenario_files.h"
 #include "app/search_view.h"
 #include "app/simulation_run.h"
+#include "app/window_copies.h"
 #include "app/window_inputs.h"
 #include "app/window_menus.h"
 #include "common/fp_faults.h"
@@ -137,7 +138,7 @@ bool MainWindow::writeReport(const QString& path) {
                          : tr("Inputs: %1, %2 demand")
                                .arg(InputsText(shown),
                                     QString::fromLatin1(DemandInfo(shown.demand.kind).phrase));
-    content.table = tableCopy();
+    content.table = TableCopy(*ui.policyTable, optimization->last());
     if (optimal->last() && ui.optimalLine->isVisible()) content.optimal = ui.optimalLine->text();
     for (PolicyKind kind : kPolicies)
         content.charts.push_back(ChartReportImage(panel(kind)->chartView()));
@@ -148,22 +149,6 @@ bool MainWindow::writeReport(const QString& path) {
     }
     showMessage(tr("Cannot write %1.").arg(QDir::toNativeSeparators(path)));
     return false;
-}
-
-QString MainWindow::tableCopy() const {
-    QString text = ui.policyTable->tabSeparated();
-    if (const std::optional<OptimizationRecord>& last = optimization->last()) {
-        text += QLatin1Char('\n') + tr("Optimized for") + QLatin1Char('\t') +
-                InputsText(last->inputs) + QLatin1Char('\n');
-        QStringList stale;
-        for (PolicyKind kind : kPolicies)
-            if (ui.policyTable->isStale(kind)) stale << NameOf(kind);
-        if (!stale.isEmpty())
-            text += tr("Stale") + QLatin1Char('\t') +
-                    tr("%1: other inputs than these now").arg(stale.join(QStringLiteral(", "))) +
-                    QLatin1Char('\n');
-    }
-    return text;
 }
 
 void MainWindow::restoreSettings() {
@@ -274,19 +259,12 @@ void MainWindow::buildMenus() {
     handlers.quit = [this] { quit(); };
     // The copies carry the inputs their figures belong to and say which figures are stale.
     handlers.copyTable = [this] {
-        QGuiApplication::clipboard()->setText(tableCopy());
+        QGuiApplication::clipboard()->setText(TableCopy(*ui.policyTable, optimization->last()));
         ui.statusText->setText(tr("The policy table is on the clipboard."));
     };
     handlers.copyPanel = [this](PolicyKind kind) {
-        QString text = panel(kind)->tabSeparated();
-        if (initiatedInputs) {
-            text += QLatin1Char('\n') + tr("Experiment of") + QLatin1Char('\t') +
-                    InputsText(*initiatedInputs) + QLatin1Char('\n');
-            if (inputsChanged())
-                text += tr("Stale") + QLatin1Char('\t') +
-                        tr("the inputs have changed since Initiate experiment") + QLatin1Char('\n');
-        }
-        QGuiApplication::clipboard()->setText(text);
+        QGuiApplication::clipboard()->setText(
+            PanelCopy(*panel(kind), initiatedInputs, inputsChanged()));
         ui.statusText->setText(
             tr("The %1 averages and outstanding orders are on the clipboard.").arg(NameOf(kind)));
     };

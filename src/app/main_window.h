@@ -134,9 +134,6 @@ class MainWindow : public QMainWindow {
     void setControlsEnabled(bool enabled);
     void updateRunActions();
     void showTableStaleness();
-    // The policy table as Edit copies it: tab-separated, with the inputs of its figures and the
-    // stale rows named.
-    QString tableCopy() const;
 
     PolicyPanel* panel(PolicyKind kind) const { return ui.panels[PolicyIndex(kind)]; }
 
