@@ -27,7 +27,10 @@ QString ProgressText(const OptimalProgress& p) {
                               .arg(Significant(p.lower), Significant(p.upper));
         }
         case OptimalProgress::Stage::Simulation:
-            return OptimalControl::tr("Searching %1 (evaluation runs: %2)")
+            return (p.simulation.finalRun
+                        ? OptimalControl::tr("Searching %1 (evaluation runs: %2; its final run, "
+                                             "the last step)")
+                        : OptimalControl::tr("Searching %1 (evaluation runs: %2)"))
                 .arg(NameOf(p.simulation.policy))
                 .arg(p.simulation.evaluationRuns);
         case OptimalProgress::Stage::Evaluation:

@@ -52,7 +52,8 @@ std::string ProgressText(const OptimalProgress& p) {
         }
         case OptimalProgress::Stage::Simulation:
             return "Searching " + std::string(PolicyName(p.simulation.policy)) +
-                   " (evaluation runs: " + std::to_string(p.simulation.evaluationRuns) + ")";
+                   " (evaluation runs: " + std::to_string(p.simulation.evaluationRuns) +
+                   (p.simulation.finalRun ? "; its final run, the last step)" : ")");
         case OptimalProgress::Stage::Evaluation:
             return "Exact evaluation: " + p.policy;
     }
