@@ -77,6 +77,12 @@ std::string FormatFigure(Real x, int width, int decimals, bool sign) {
     return text;
 }
 
+std::string_view WithoutBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 int ShortestDigits(Real x, int leastDigits) {
     char text[64];
     for (int digits = leastDigits; digits < 21; ++digits) {

@@ -27,6 +27,9 @@ Real ReadNumber(std::string_view text);
 // Whether the whole text, apart from blanks around it, is one number.
 bool IsWholeNumber(std::string_view text);
 
+// The text without the blanks around it; empty when it holds nothing else.
+std::string_view WithoutBlanks(std::string_view text);
+
 // Figures from this magnitude on are written in scientific notation: their fixed notation would
 // run to 16 digits and more before the point, most of them below the figure's precision.
 inline constexpr Real kLargestFixedFigure = 1e15L;

@@ -15,12 +15,6 @@
 namespace quendar {
 namespace {
 
-std::string Trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 std::optional<std::string> Refusal(const ScenarioTexts& s) {
     for (const InputFieldInfo& info : kInputFields)
         if (auto refusal = RefuseFieldText(info.field, s[info.field])) return refusal->message;
@@ -143,7 +137,7 @@ std::string FormatScenario(const ScenarioTexts& scenario) {
     json::Members members;
     members.Add("version", second ? "2" : "1");
     for (const InputFieldInfo& info : kInputFields) {
-        const std::string text = Trimmed(scenario[info.field]);
+        const std::string text(WithoutBlanks(scenario[info.field]));
         // A text JSON cannot hold as a number is written with every digit of its value.
         const json::Reading number = json::Parse(text);
         const bool plain = number.value && number.value->IsNumber();

@@ -277,9 +277,8 @@ Real LatticeWork(const ModelInputs& in, std::int32_t L) {
 }
 
 InputRefusal QuotingTyped(InputRefusal refusal, std::string_view typed) {
-    const auto first = typed.find_first_not_of(' ');
-    if (refusal.statement.empty() || first == std::string_view::npos) return refusal;
-    typed = typed.substr(first, typed.find_last_not_of(' ') - first + 1);
+    typed = WithoutBlanks(typed);
+    if (refusal.statement.empty() || typed.empty()) return refusal;
     const std::optional<Real> read = ReadWholeNumber(typed);
     const bool same =
         read && (std::isnan(*read) ? std::isnan(refusal.value)

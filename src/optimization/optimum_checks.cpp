@@ -18,25 +18,25 @@ OptimizationWithChecks RunOptimizationWithChecks(const ModelInputs& inputs,
         w.onProgress = onProgress;
         return w;
     };
+    // A check's record reported; true when it was stopped, which ends the run there.
+    const auto stopped = [&](const auto& check, const auto& report, const char* name) {
+        if (report) report(check);
+        if (check.cancelled) {
+            run.stoppedCheck = name;
+            return true;
+        }
+        run.fault = check.fault;
+        return false;
+    };
     if (complete && checks.gridIntervals) {
         run.grid = EvaluateCostGrids(inputs, run.optimization.results, *checks.gridIntervals,
                                      work(callbacks.onGridProgress));
-        if (callbacks.onGrid) callbacks.onGrid(*run.grid);
-        if (run.grid->cancelled) {
-            run.stoppedCheck = "cost grid";
-            return run;
-        }
-        run.fault = run.grid->fault;
+        if (stopped(*run.grid, callbacks.onGrid, "cost grid")) return run;
     }
     if (complete && !run.fault && checks.replications) {
         run.replications = RunReplications(inputs, run.optimization.results, *checks.replications,
                                            work(callbacks.onReplicationProgress));
-        if (callbacks.onReplications) callbacks.onReplications(*run.replications);
-        if (run.replications->cancelled) {
-            run.stoppedCheck = "out-of-sample check";
-            return run;
-        }
-        run.fault = run.replications->fault;
+        if (stopped(*run.replications, callbacks.onReplications, "out-of-sample check")) return run;
     }
     return run;
 }

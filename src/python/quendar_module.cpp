@@ -157,6 +157,14 @@ void RefuseInputs(const std::optional<InputRefusal>& refusal, const FieldTexts& 
         Refuse(QuotingTyped(*refusal, texts[static_cast<std::size_t>(refusal->field)]).message);
 }
 
+// The inputs of an optimization or an optimal policy, read and checked.
+ModelInputs ReadOptimizationInputs(Keywords& keywords) {
+    FieldTexts texts;
+    const ModelInputs inputs = ReadInputs(keywords, kOptimizationFields, texts);
+    RefuseInputs(RefuseOptimizationInputs(inputs), texts);
+    return inputs;
+}
+
 // A count after the optimization (--grid N, --replications K), read and checked by `validate`.
 std::optional<int> ReadCount(Keywords& keywords, const char* option,
                              const std::function<std::optional<std::string>(Real)>& validate) {
@@ -251,9 +259,7 @@ py::object Record(const std::string& document) {
 py::object Optimize(const py::dict& options) {
     Keywords keywords("optimize", options, kOptimizationFields,
                       {"demand", "demand_file", "demand_data", "grid", "replications"});
-    FieldTexts texts;
-    const ModelInputs inputs = ReadInputs(keywords, kOptimizationFields, texts);
-    RefuseInputs(RefuseOptimizationInputs(inputs), texts);
+    const ModelInputs inputs = ReadOptimizationInputs(keywords);
     OptimumChecks checks;
     checks.gridIntervals = ReadCount(keywords, "--grid", ValidateGridIntervals);
     checks.replications = ReadCount(keywords, "--replications",
@@ -273,9 +279,7 @@ py::object Optimize(const py::dict& options) {
 py::object Optimal(const py::dict& options) {
     Keywords keywords("optimal", options, kOptimizationFields,
                       {"demand", "demand_file", "demand_data", "no_heuristics"});
-    FieldTexts texts;
-    const ModelInputs inputs = ReadInputs(keywords, kOptimizationFields, texts);
-    RefuseInputs(RefuseOptimizationInputs(inputs), texts);
+    const ModelInputs inputs = ReadOptimizationInputs(keywords);
     OptimalSettings settings;
     settings.heuristics = !keywords.Flag("no_heuristics");
     const OptimalPlan plan = PlanOptimal(inputs, settings);

@@ -8,15 +8,6 @@
 #include "common/number_text.h"
 
 namespace quendar {
-namespace {
-
-std::string Trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first);
-}
-
-}  // namespace
-
 std::string ShortestNumber(Real x) {
     if (!std::isfinite(x)) return json::Number(x);
     char text[64];
@@ -39,12 +30,15 @@ std::string TraceCsvHeader() {
 
 std::string TraceCsvRow(const PolicyPeriodView& v) {
     const AverageTexts shown = v.averages.value_or(AverageTexts{});
-    return std::to_string(static_cast<long long>(v.period)) + "," + PolicyName(v.kind) + "," +
-           ShortestNumber(v.demand) + "," + ShortestNumber(v.orderPoint) + "," +
-           ShortestNumber(v.inventoryPoint) + "," + ShortestNumber(v.inventoryPosition) + "," +
-           ShortestNumber(v.lost) + "," + Trimmed(shown.averageCosts) + "," +
-           Trimmed(shown.averageInventory) + "," + Trimmed(shown.satisfiedDemand) + "," +
-           Trimmed(shown.orderVolatility) + "\n";
+    std::string row = std::to_string(static_cast<long long>(v.period)) + "," + PolicyName(v.kind) +
+                      "," + ShortestNumber(v.demand) + "," + ShortestNumber(v.orderPoint) + "," +
+                      ShortestNumber(v.inventoryPoint) + "," + ShortestNumber(v.inventoryPosition) +
+                      "," + ShortestNumber(v.lost);
+    // The averages as the panels show them, without their padding.
+    for (const std::string* text : {&shown.averageCosts, &shown.averageInventory,
+                                    &shown.satisfiedDemand, &shown.orderVolatility})
+        row.append(",").append(WithoutBlanks(*text));
+    return row + "\n";
 }
 
 }  // namespace quendar
